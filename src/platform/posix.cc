@@ -1,0 +1,220 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+// What a failed call was doing decides the error number of some errno values.
+enum Action { kOpen, kCreate, kTransfer };
+
+struct ErrnoMapping {
+  int err;
+  int on_open;
+  int on_create;
+  int on_transfer;
+};
+
+// The one table from errno to the program's error numbers (documented in the README).
+constexpr ErrnoMapping kErrnoMappings[] = {
+    {ENOENT, 76, 76, 75}, {ENOTDIR, 76, 76, 75}, {EACCES, 75, 75, 75},  {EPERM, 75, 75, 75},
+    {EISDIR, 75, 75, 75}, {EROFS, 70, 70, 70},   {ETXTBSY, 70, 70, 70}, {EAGAIN, 70, 70, 70},
+    {EMFILE, 67, 67, 67}, {ENFILE, 67, 67, 67},  {ENOSPC, 67, 67, 61},  {EDQUOT, 67, 67, 61},
+    {EFBIG, 75, 75, 61},  {EIO, 57, 57, 57},     {ENXIO, 68, 68, 68},   {ENODEV, 68, 68, 68},
+    {ENOMEM, 7, 7, 7},    {EBADF, 75, 75, 75},
+};
+
+constexpr int kUnmappedError = 75;
+constexpr long kKeyPauseNanoseconds = 150 * 1000 * 1000;
+
+int ErrorNumberFor(int err, Action action) {
+  for (const ErrnoMapping& row : kErrnoMappings) {
+    if (row.err != err) continue;
+    if (action == kOpen) return row.on_open;
+    return action == kCreate ? row.on_create : row.on_transfer;
+  }
+  return kUnmappedError;
+}
+
+// Refusals after which a narrower access is tried.
+bool IsAccessRefusal(int err) {
+  return err == EACCES || err == EPERM || err == EROFS || err == ETXTBSY;
+}
+
+int OpenRetrying(const char* name, int flags) {
+  int fd;
+  do {
+    fd = open(name, flags | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int g_open_file = -1;
+
+}  // namespace
+
+LocalTime ReadLocalTime() {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  struct tm local {};
+  localtime_r(&now.tv_sec, &local);
+  LocalTime result;
+  result.year = local.tm_year + 1900;
+  result.month = local.tm_mon + 1;
+  result.day = local.tm_mday;
+  result.hour = local.tm_hour;
+  result.minute = local.tm_min;
+  result.second = local.tm_sec;
+  result.nanosecond = now.tv_nsec;
+  return result;
+}
+
+bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+int TerminalWidth() {
+  struct winsize size {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+int WriteStdout(const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t written = write(STDOUT_FILENO, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    // A hardware failure ends the program; a full disk or a closed pipe only loses the bytes.
+    if (written < 0) return errno == EIO ? ErrorNumberFor(EIO, kTransfer) : 0;
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return 0;
+}
+
+void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
+
+int OpenSharedFile(const char* name, int* handle) {
+  int fd = OpenRetrying(name, O_RDWR);
+  if (fd < 0 && errno == ENOENT) {
+    fd = OpenRetrying(name, O_RDWR | O_CREAT);
+    if (fd < 0) return ErrorNumberFor(errno, kCreate);
+  }
+  for (int flags : {O_WRONLY, O_RDONLY}) {
+    if (fd >= 0 || !IsAccessRefusal(errno)) break;
+    fd = OpenRetrying(name, flags);
+  }
+  if (fd < 0) return ErrorNumberFor(errno, kOpen);
+  g_open_file = fd;
+  *handle = fd;
+  return 0;
+}
+
+int ReadAt(int handle, int64_t offset, char* data, size_t size, size_t* got) {
+  *got = 0;
+  while (*got < size) {
+    ssize_t n = pread(handle, data + *got, size - *got, static_cast<off_t>(offset + *got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ErrorNumberFor(errno, kTransfer);
+    if (n == 0) break;
+    *got += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+int WriteAt(int handle, int64_t offset, const char* data, size_t size, size_t* put) {
+  ssize_t n;
+  do {
+    n = pwrite(handle, data, size, static_cast<off_t>(offset));
+  } while (n < 0 && errno == EINTR);
+  *put = n < 0 ? 0 : static_cast<size_t>(n);
+  return n < 0 ? ErrorNumberFor(errno, kTransfer) : 0;
+}
+
+void CloseFile(int handle) {
+  close(handle);
+  if (handle == g_open_file) g_open_file = -1;
+}
+
+void CloseAllFiles() {
+  if (g_open_file >= 0) CloseFile(g_open_file);
+}
+
+void WaitForKey() {
+  struct termios saved {};
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  struct termios quiet = saved;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  quiet.c_cc[VMIN] = 1;
+  quiet.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+  struct timespec pause = {0, kKeyPauseNanoseconds};
+  nanosleep(&pause, nullptr);
+  // Keys typed before the prompt was seen must not answer it.
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  char key;
+  while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+  }
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+int RunInterpreter(const std::string& command, int* exit_status) {
+  const char* path = "/bin/sh";
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (strncmp(*entry, "COMSPEC=", 8) == 0) {
+      path = *entry + 8;
+      break;
+    }
+  }
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGQUIT);
+  sigaddset(&defaults, SIGPIPE);
+  sigset_t empty;
+  sigemptyset(&empty);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setsigmask(&attr, &empty);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  // As system(3) does: the interrupt key is for the command, not for the program waiting on it.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction saved_int {};
+  struct sigaction saved_quit {};
+  sigaction(SIGINT, &ignore, &saved_int);
+  sigaction(SIGQUIT, &ignore, &saved_quit);
+
+  std::string flag = "-c";
+  std::string text = command;
+  char* argv[] = {const_cast<char*>(path), flag.data(), text.data(), nullptr};
+  pid_t pid = 0;
+  int err = posix_spawn(&pid, path, nullptr, &attr, argv, environ);
+  posix_spawnattr_destroy(&attr);
+  int status = 0;
+  if (err == 0) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  sigaction(SIGINT, &saved_int, nullptr);
+  sigaction(SIGQUIT, &saved_quit, nullptr);
+  if (err != 0) return err == ENOMEM || err == EAGAIN ? 7 : 5;
+  *exit_status = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  return 0;
+}
+
+void ExitProcess(int status) { _exit(status); }
+
+}  // namespace platform

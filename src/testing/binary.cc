@@ -1,0 +1,179 @@
+#include "testing/binary.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace testing_support {
+
+namespace {
+
+bool HasName(const std::string& entry, const std::string& name) {
+  return entry.compare(0, name.size() + 1, name + "=") == 0;
+}
+
+std::vector<std::string> Environment(const RunOptions& options) {
+  std::vector<std::string> names = options.unset;
+  names.push_back("TZ");
+  for (const std::string& entry : options.env) names.push_back(entry.substr(0, entry.find('=')));
+  std::vector<std::string> result;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    bool replaced = false;
+    for (const std::string& name : names) replaced = replaced || HasName(*entry, name);
+    if (!replaced) result.push_back(*entry);
+  }
+  result.push_back("TZ=UTC");
+  for (const std::string& entry : options.env) result.push_back(entry);
+  return result;
+}
+
+std::vector<std::string> Arguments(const RunOptions& options) {
+  std::vector<std::string> argv;
+  if (!options.fake_time.empty()) {
+    argv = {"faketime", "-f", "@" + options.fake_time};
+  }
+  argv.push_back(options.program.empty() ? TAVISEL_BINARY : options.program);
+  argv.insert(argv.end(), options.args.begin(), options.args.end());
+  return argv;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// In the child: enter the folder and become the program.
+[[noreturn]] void Exec(const std::string& dir, const RunOptions& options) {
+  std::vector<std::string> argv = Arguments(options);
+  std::vector<std::string> env = Environment(options);
+  if (options.uid >= 0 && geteuid() == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(options.uid) != 0 || setuid(options.uid) != 0) {
+      _exit(125);
+    }
+  }
+  if (chdir(dir.c_str()) != 0) _exit(126);
+  if (!options.interrupt_when.empty()) setpgid(0, 0);
+  if (!options.stdin_path.empty()) dup2(open(options.stdin_path.c_str(), O_RDONLY), STDIN_FILENO);
+  signal(SIGPIPE, SIG_DFL);
+  signal(SIGINT, SIG_DFL);
+  execvpe(argv[0].c_str(), Pointers(argv).data(), Pointers(env).data());
+  _exit(127);
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Reads until the end of the stream or, when `wait_for` is given, until it shows up.
+void ReadInto(int fd, std::string* output, const std::string& wait_for) {
+  char buffer[4096];
+  while (wait_for.empty() || output->find(wait_for) == std::string::npos) {
+    struct pollfd poll_fd = {fd, POLLIN, 0};
+    if (poll(&poll_fd, 1, 20000) <= 0) return;
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) return;
+    output->append(buffer, static_cast<size_t>(n));
+  }
+}
+
+// Waits (at most ten seconds) for the file, then interrupts the whole process group.
+void Interrupt(pid_t pid, const std::string& file) {
+  for (int i = 0; i < 1000 && access(file.c_str(), F_OK) != 0; ++i) usleep(10000);
+  kill(-pid, SIGINT);
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tavisel-test-XXXXXX").string();
+  path = mkdtemp(pattern.data());
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path, ignored);
+}
+
+std::string TempDir::File(const std::string& name) const { return path + "/" + name; }
+
+RunResult RunTavisel(const std::string& dir, const RunOptions& options) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    int input =
+        open(options.stdin_path.empty() ? "/dev/null" : options.stdin_path.c_str(), O_RDONLY);
+    dup2(input, STDIN_FILENO);
+    dup2(pipe_fds[1], STDOUT_FILENO);
+    close(pipe_fds[0]);
+    Exec(dir, options);
+  }
+  close(pipe_fds[1]);
+  if (!options.interrupt_when.empty()) Interrupt(pid, dir + "/" + options.interrupt_when);
+  RunResult result;
+  ReadInto(pipe_fds[0], &result.output, "");
+  close(pipe_fds[0]);
+  result.status = Wait(pid);
+  return result;
+}
+
+RunResult RunTaviselOnTerminal(const std::string& dir, const RunOptions& options,
+                               const std::string& wait_for, const std::string& early_keys,
+                               const std::string& keys, bool* ended_early) {
+  struct winsize size = {};
+  size.ws_row = 24;
+  size.ws_col = 80;
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid == 0) Exec(dir, options);
+  RunResult result;
+  int status = 0;
+  bool ended = false;
+  if (!wait_for.empty()) {
+    ReadInto(master, &result.output, wait_for);
+    if (write(master, early_keys.data(), early_keys.size()) < 0) return result;
+    usleep(500 * 1000);
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended && write(master, keys.data(), keys.size()) < 0) return result;
+  }
+  if (ended_early != nullptr) *ended_early = ended;
+  ReadInto(master, &result.output, "");
+  close(master);
+  if (!ended) waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace testing_support

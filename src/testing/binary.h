@@ -1,0 +1,57 @@
+// Runs the real tavisel binary in a folder of its own, for the tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+/// A fresh folder under the system's temporary folder, removed with everything in it.
+struct TempDir {
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  /// The path of `name` inside the folder.
+  std::string File(const std::string& name) const;
+  std::string path;
+};
+
+/// What a run of the binary left behind.
+struct RunResult {
+  std::string output;  ///< everything written to standard output
+  int status = -1;     ///< the exit status, or -1 when a signal ended it
+};
+
+/// How to run the binary.
+struct RunOptions {
+  std::vector<std::string> args;   ///< the words after the program's name
+  std::vector<std::string> env;    ///< NAME=VALUE entries set or replaced
+  std::vector<std::string> unset;  ///< names removed from the environment
+  std::string fake_time;           ///< "YYYY-MM-DD hh:mm:ss" to start the clock at, or ""
+  std::string stdin_path;          ///< what standard input reads ("": /dev/null, or the terminal)
+  std::string program;             ///< another binary to run instead of tavisel
+  std::string interrupt_when;  ///< a file whose appearance in the folder sends SIGINT to the group
+  int uid = -1;  ///< when running as root, the user to run as (so that permissions hold)
+};
+
+/// Runs the binary in `dir` (TZ=UTC) and collects its output and exit status.
+RunResult RunTavisel(const std::string& dir, const RunOptions& options);
+
+/// Runs the binary in `dir` on a pseudo-terminal 80 columns wide. Once the output contains
+/// `wait_for`, `early_keys` are typed at once and `keys` half a second later; `*ended_early`
+/// tells whether the program had ended before `keys` were typed.
+RunResult RunTaviselOnTerminal(const std::string& dir, const RunOptions& options,
+                               const std::string& wait_for = "", const std::string& early_keys = "",
+                               const std::string& keys = "", bool* ended_early = nullptr);
+
+/// The whole content of a file ("" when it cannot be read).
+std::string ReadFile(const std::string& path);
+
+/// Replaces the content of a file.
+void WriteFile(const std::string& path, const std::string& bytes);
+
+/// The banner that every run writes first, in stream form.
+inline constexpr char kBanner[] = "\r\nTavisel Backups v1.1 - 3rd Nov 92\r\n\r\n";
+
+}  // namespace testing_support
