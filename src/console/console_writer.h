@@ -1,0 +1,29 @@
+// The one way the program writes its screens: items of text or numbers, each followed by
+// nothing, a move to the next 14-column print zone, or a line end.
+#pragma once
+
+#include <string>
+
+/// Where the output goes: a terminal (screen) or any other file or device (stream).
+enum class ConsoleMode { kScreen, kStream };
+
+/// Fixes the mode and line width from standard output; called once at start-up.
+void StartConsole();
+
+/// Starts the writer in a given mode and line width, at column 0.
+void StartConsole(ConsoleMode mode, int width);
+
+/// The column where the next byte goes, 0 being the first.
+int ConsoleColumn();
+
+/// Writes a text item; the column stays where it ended.
+void Write(const std::string& text);
+
+/// Writes a number item (its number text and one blank).
+void Write(float number);
+
+/// Writes a text item, then moves to the start of the next print zone.
+void WriteToZone(const std::string& text);
+
+/// Writes a text item, then ends the line.
+void WriteLine(const std::string& text);

@@ -1,0 +1,141 @@
+#include "console/console_writer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/binary.h"
+
+namespace {
+
+enum Op { kWrite, kWriteNumber, kWriteToZone, kWriteLine };
+
+struct Item {
+  Op op;
+  std::string text;
+  float number = 0;
+};
+
+struct WriterCase {
+  const char* name;
+  ConsoleMode mode;
+  std::vector<Item> items;
+  std::string expected;
+  int column;
+};
+
+void PrintTo(const WriterCase& c, std::ostream* out) { *out << c.name; }
+
+// Runs the items with standard output sent to a file and gives what reached the file.
+std::string Capture(ConsoleMode mode, const std::vector<Item>& items, int* column) {
+  testing_support::TempDir dir;
+  std::string path = dir.File("out");
+  int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int saved = dup(STDOUT_FILENO);
+  dup2(file, STDOUT_FILENO);
+  StartConsole(mode, 80);
+  for (const Item& item : items) {
+    if (item.op == kWrite) Write(item.text);
+    if (item.op == kWriteNumber) Write(item.number);
+    if (item.op == kWriteToZone) WriteToZone(item.text);
+    if (item.op == kWriteLine) WriteLine(item.text);
+  }
+  *column = ConsoleColumn();
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  close(file);
+  return testing_support::ReadFile(path);
+}
+
+const std::string k14(14, ' ');
+const std::string k76(76, 'x');
+const std::string k100(100, 'y');
+const std::string k70(70, 'z');
+
+const WriterCase kCases[] = {
+    {"ZoneFromColumnZero", ConsoleMode::kStream, {{kWriteToZone, ""}}, k14, 14},
+    {"LineFeedThenZone",
+     ConsoleMode::kStream,
+     {{kWrite, "ab"}, {kWrite, "\n"}, {kWriteToZone, ""}},
+     "ab\r\n" + k14,
+     14},
+    {"EmptyLine", ConsoleMode::kStream, {{kWriteLine, ""}}, "\r\n", 0},
+    {"Numbers",
+     ConsoleMode::kStream,
+     {{kWriteNumber, "", 3},
+      {kWriteNumber, "", 7305},
+      {kWriteNumber, "", -26},
+      {kWriteNumber, "", 0}},
+     " 3  7305 -26  0 ",
+     16},
+    {"NumberThatDoesNotFitStartsANewLine",
+     ConsoleMode::kStream,
+     {{kWrite, k76}, {kWriteNumber, "", 7305}},
+     k76 + "\r\n 7305 ",
+     6},
+    {"ExactRoomFits", ConsoleMode::kStream, {{kWrite, k76}, {kWrite, "abcd"}}, k76 + "abcd", 80},
+    {"OneByteMoreBreaks",
+     ConsoleMode::kStream,
+     {{kWrite, k76}, {kWrite, "abcde"}},
+     k76 + "\r\nabcde",
+     5},
+    {"LongItemAtColumnZeroIsNotCut", ConsoleMode::kStream, {{kWrite, k100}}, k100, 100},
+    {"CommandEchoBreaksAfterTheQuote",
+     ConsoleMode::kStream,
+     {{kWrite, "Command is "}, {kWrite, "\""}, {kWrite, k70}, {kWriteLine, "\""}},
+     "Command is \"\r\n" + k70 + "\"\r\n",
+     0},
+    {"StreamPastTheWidthBreaksEvenForEmptyText",
+     ConsoleMode::kStream,
+     {{kWrite, k100}, {kWrite, ""}},
+     k100 + "\r\n",
+     0},
+    {"ScreenWrapsAtTheWidth",
+     ConsoleMode::kScreen,
+     {{kWrite, k100}, {kWrite, "q"}},
+     std::string(80, 'y') + "\r\n" + std::string(20, 'y') + "q",
+     21},
+    {"ScreenLineOfExactWidthEndsOnce",
+     ConsoleMode::kScreen,
+     {{kWriteLine, std::string(80, 'w')}},
+     std::string(80, 'w') + "\r\n",
+     0},
+    {"ZoneAtColumn55WritesOneBlank",
+     ConsoleMode::kStream,
+     {{kWrite, std::string(55, 'a')}, {kWriteToZone, ""}},
+     std::string(55, 'a') + " ",
+     56},
+    {"ZoneAtColumn56EndsTheLine",
+     ConsoleMode::kStream,
+     {{kWrite, std::string(56, 'a')}, {kWriteToZone, ""}},
+     std::string(56, 'a') + "\r\n",
+     0},
+    {"StreamCarriageReturnInsideAnItem", ConsoleMode::kStream, {{kWrite, "a\rb"}}, "a\r\nb", 1},
+    {"StreamTabColumns",
+     ConsoleMode::kStream,
+     {{kWrite, "abcdefg\t"}, {kWriteToZone, ""}},
+     "abcdefg\t" + std::string(12, ' '),
+     28},
+    {"ScreenTabWritesBlanks", ConsoleMode::kScreen, {{kWrite, "ab\tc"}}, "ab      c", 9},
+    {"ScreenBackspaceBlanksTheCell", ConsoleMode::kScreen, {{kWrite, "ab\b"}}, "ab\b \b", 1},
+    {"ScreenBackspaceAtColumnZero", ConsoleMode::kScreen, {{kWrite, "\b"}}, "", 0},
+    {"ScreenFormFeedClears", ConsoleMode::kScreen, {{kWrite, "ab\fc"}}, "ab\x1b[H\x1b[2Jc", 1},
+    {"ScreenBellKeepsTheColumn", ConsoleMode::kScreen, {{kWrite, "a\a"}}, "a\a", 1},
+};
+
+class WriterTest : public ::testing::TestWithParam<WriterCase> {};
+
+TEST_P(WriterTest, WritesTheExpectedBytes) {
+  const WriterCase& c = GetParam();
+  int column = -1;
+  EXPECT_EQ(Capture(c.mode, c.items, &column), c.expected);
+  EXPECT_EQ(column, c.column);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WriterTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

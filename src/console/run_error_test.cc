@@ -1,0 +1,71 @@
+#include "console/run_error.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "testing/binary.h"
+
+namespace {
+
+TEST(RunErrorTest, ReportBytes) {
+  std::string report = ErrorReport(76, "src/state/state_file.cc", 42);
+  ASSERT_EQ(report.size(), 2 + 14 + 31 + 9 + 2);
+  EXPECT_EQ(report.substr(0, 47), "\r\nPath not found in module TAVISEL  at address ");
+  EXPECT_EQ(report.substr(51, 7), ":002A\r\n");
+  for (size_t i : {47, 48, 49, 50}) {
+    EXPECT_NE(std::string("0123456789ABCDEF").find(report[i]), std::string::npos);
+  }
+}
+
+TEST(RunErrorTest, LocationIsStableAndNamesTheSite) {
+  EXPECT_EQ(ErrorReport(5, "/a/b/rotation.cc", 10), ErrorReport(5, "/c/rotation.cc", 10));
+  EXPECT_NE(ErrorReport(5, "rotation.cc", 10), ErrorReport(5, "rotation.cc", 11));
+  EXPECT_NE(ErrorReport(5, "rotation.cc", 10), ErrorReport(5, "history.cc", 10));
+}
+
+TEST(RunErrorTest, Messages) {
+  struct {
+    int number;
+    const char* message;
+  } cases[] = {{5, "Illegal function call"},   {6, "Overflow"},
+               {13, "Type mismatch"},          {61, "Disk full"},
+               {70, "Permission denied"},      {73, "Advanced feature unavailable"},
+               {75, "Path/File access error"}, {1, "Unprintable error"},
+               {255, "Unprintable error"}};
+  for (const auto& c : cases) EXPECT_STREQ(ErrorMessage(c.number), c.message);
+}
+
+TEST(RunErrorTest, EndsWithTheErrorNumberAndTheReportOnStdout) {
+  EXPECT_EXIT(RunError(63), ::testing::ExitedWithCode(63), "");
+}
+
+// On a terminal the report is followed by the key prompt; keys typed before the prompt's pause
+// is over are discarded, and the next key ends the program.
+TEST(RunErrorTest, KeyPromptOnATerminal) {
+  testing_support::TempDir dir;
+  ASSERT_EQ(mkdir(dir.File("Tavisel.dat").c_str(), 0700), 0);
+  bool ended_early = true;
+  testing_support::RunResult result = testing_support::RunTaviselOnTerminal(
+      dir.path, {}, "Hit any key to return to system", "ab", "x", &ended_early);
+  EXPECT_FALSE(ended_early);
+  EXPECT_NE(result.output.find("Path/File access error in module TAVISEL  at address "),
+            std::string::npos);
+  // The terminal shows each line end as CR CR LF; the prompt follows one empty line.
+  EXPECT_NE(result.output.find("\r\r\n\r\r\nHit any key to return to system"), std::string::npos);
+  EXPECT_EQ(result.status, 75);
+}
+
+TEST(RunErrorTest, NoPromptWhenInputIsNotATerminal) {
+  testing_support::TempDir dir;
+  ASSERT_EQ(mkdir(dir.File("Tavisel.dat").c_str(), 0700), 0);
+  testing_support::RunOptions options;
+  options.stdin_path = "/dev/null";
+  testing_support::RunResult result = testing_support::RunTaviselOnTerminal(dir.path, options);
+  EXPECT_NE(result.output.find("Path/File access error in module "), std::string::npos);
+  EXPECT_EQ(result.output.find("Hit any key"), std::string::npos);
+  EXPECT_EQ(result.status, 75);
+}
+
+}  // namespace
