@@ -1,0 +1,37 @@
+// The state file: fixed 10-byte records of two 5-byte text fields, read and written one record
+// at a time through a single record buffer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+/// The state file's name, in the current folder.
+extern const char kStateFileName[];
+
+/// The two 5-byte halves of the record buffer.
+enum class Field { kA, kB };
+
+/// Opens the state file for the rest of the run, creating it empty when it is missing.
+void OpenStateFile(const char* name = kStateFileName);
+
+/// Reads record n (from 1) into the buffer; bytes beyond the end of the file read as zero bytes.
+void ReadRecord(int32_t n);
+
+/// Writes the buffer as record n (from 1) at once; the buffer is left unchanged.
+void WriteRecord(int32_t n);
+
+/// The five bytes of field A as they stand in the buffer.
+std::string FieldA();
+
+/// The five bytes of field B as they stand in the buffer.
+std::string FieldB();
+
+/// Puts the first five bytes of `text` into a field, padded on the right with blanks.
+void SetField(Field field, const std::string& text);
+
+/// Puts a number's text into a field; a six-byte text of a positive number loses its sign
+/// blank so that five-digit numbers fit whole.
+void SetNumberField(Field field, float value);
+
+/// Closes the state file; no record operation may follow.
+void CloseStateFile();

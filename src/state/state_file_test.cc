@@ -1,0 +1,142 @@
+#include "state/state_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "testing/binary.h"
+
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+const std::string kZeros(10, '\0');
+
+std::string Buffer() { return FieldA() + FieldB(); }
+
+// Permission tests must hold when the suite runs as root, so they drop to "nobody".
+void BecomeUnprivileged() {
+  if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+}
+
+TEST(StateFileTest, CreatesAMissingFileEmpty) {
+  TempDir dir;
+  std::string path = dir.File("Tavisel.dat");
+  OpenStateFile(path.c_str());
+  CloseStateFile();
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, 0);
+}
+
+TEST(StateFileTest, ReadsShortAndMissingRecordsAsZeroBytes) {
+  TempDir dir;
+  std::string path = dir.File("Tavisel.dat");
+  WriteFile(path, "0123456789abcdefghijABCDE");
+  OpenStateFile(path.c_str());
+  ReadRecord(3);
+  EXPECT_EQ(Buffer(), std::string("ABCDE") + std::string(5, '\0'));
+  ReadRecord(4);
+  EXPECT_EQ(Buffer(), kZeros);
+  ReadRecord(2);
+  EXPECT_EQ(Buffer(), "abcdefghij");
+  CloseStateFile();
+}
+
+TEST(StateFileTest, WritingBeyondTheEndLeavesAHole) {
+  TempDir dir;
+  std::string path = dir.File("Tavisel.dat");
+  WriteFile(path, std::string(20, 'x'));
+  OpenStateFile(path.c_str());
+  ReadRecord(1);
+  SetField(Field::kA, " 7613");
+  SetField(Field::kB, " 615");
+  WriteRecord(4);
+  WriteRecord(5);
+  CloseStateFile();
+  EXPECT_EQ(ReadFile(path), std::string(20, 'x') + kZeros + " 7613 615 " + " 7613 615 ");
+}
+
+TEST(StateFileTest, SetFieldCutsAndPads) {
+  struct {
+    const char* text;
+    const char* field;
+  } cases[] = {{"v1.1", "v1.1 "}, {" 59", " 59  "}, {"", "     "}, {"ABCDEFG", "ABCDE"}};
+  TempDir dir;
+  OpenStateFile(dir.File("Tavisel.dat").c_str());
+  ReadRecord(1);
+  for (const auto& c : cases) {
+    SetField(Field::kA, c.text);
+    SetField(Field::kB, "keep");
+    EXPECT_EQ(FieldA(), c.field);
+    EXPECT_EQ(FieldB(), "keep ");
+  }
+  CloseStateFile();
+}
+
+TEST(StateFileTest, NumberFieldsKeepFiveDigitNumbersWhole) {
+  struct {
+    float value;
+    const char* field;
+  } cases[] = {{17, " 17  "},    {59, " 59  "},    {1440, " 1440"},  {-26, "-26  "},  {0, " 0   "},
+               {10000, "10000"}, {20080, "20080"}, {36525, "36525"}, {37.6f, " 37.6"}};
+  TempDir dir;
+  OpenStateFile(dir.File("Tavisel.dat").c_str());
+  ReadRecord(1);
+  for (const auto& c : cases) {
+    SetNumberField(Field::kB, c.value);
+    EXPECT_EQ(FieldB(), c.field) << c.value;
+  }
+  CloseStateFile();
+}
+
+TEST(StateFileTest, RecordNumberZeroOrNegativeFails) {
+  TempDir dir;
+  std::string path = dir.File("Tavisel.dat");
+  EXPECT_EXIT((OpenStateFile(path.c_str()), ReadRecord(0)), ::testing::ExitedWithCode(63), "");
+  EXPECT_EXIT((OpenStateFile(path.c_str()), WriteRecord(-1)), ::testing::ExitedWithCode(63), "");
+}
+
+TEST(StateFileTest, RecordOperationOnAClosedFileFails) {
+  EXPECT_EXIT(ReadRecord(1), ::testing::ExitedWithCode(52), "");
+}
+
+TEST(StateFileTest, ReadOnlyFileOpensReadsAndFailsAtTheFirstWrite) {
+  TempDir dir;
+  std::string path = dir.File("Tavisel.dat");
+  WriteFile(path, "v1.1  17  ");
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+  auto read_then_write = [&] {
+    BecomeUnprivileged();
+    OpenStateFile(path.c_str());
+    ReadRecord(1);
+    if (FieldB() != " 17  ") _exit(98);
+    WriteRecord(1);
+  };
+  EXPECT_EXIT(read_then_write(), ::testing::ExitedWithCode(75), "");
+  EXPECT_EQ(ReadFile(path), "v1.1  17  ");
+}
+
+TEST(StateFileTest, MissingFolderFails) {
+  EXPECT_EXIT(OpenStateFile("/nonexistent-tavisel-folder/Tavisel.dat"),
+              ::testing::ExitedWithCode(76), "");
+}
+
+TEST(StateFileTest, FullDiskAtAWriteFails) {
+  TempDir dir;
+  std::string path = dir.File("Tavisel.dat");
+  ASSERT_EQ(symlink("/dev/full", path.c_str()), 0);
+  auto write_record = [&] {
+    OpenStateFile(path.c_str());
+    ReadRecord(1);
+    WriteRecord(1);
+  };
+  EXPECT_EXIT(write_record(), ::testing::ExitedWithCode(61), "");
+}
+
+}  // namespace
