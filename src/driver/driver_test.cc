@@ -1,0 +1,87 @@
+// The real binary: banner, usage screen and the choice of mode.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+
+#include "testing/binary.h"
+
+namespace {
+
+using testing_support::kBanner;
+using testing_support::ReadFile;
+using testing_support::RunTavisel;
+using testing_support::RunTaviselOnTerminal;
+using testing_support::TempDir;
+
+const std::string k14(14, ' ');
+const std::string kUsage = k14 + "TAVISEL <DOS COMMAND>\r\n" + k14 + "TAVISEL /HISTORY\r\n" +
+                           "\r\nExample:\r\n\r\n" + k14 +
+                           "TAVISEL COPY *.DAT C:\\BACKUP\\DAY-@\r\n" + k14 +
+                           "TAVISEL PKZIP \\ARCHIVE\\BACKUP-@ *.DAT\r\n";
+
+std::string WithoutCarriageReturns(std::string text) {
+  std::string result;
+  for (char byte : text) {
+    if (byte != '\r') result += byte;
+  }
+  return result;
+}
+
+TEST(DriverTest, UsageScreenToAFile) {
+  TempDir dir;
+  testing_support::RunResult result = RunTavisel(dir.path, {});
+  EXPECT_EQ(result.output, kBanner + kUsage);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), "");
+  EXPECT_TRUE(std::ifstream(dir.File("Tavisel.dat")).good());
+}
+
+TEST(DriverTest, BlankCommandLineShowsUsage) {
+  TempDir dir;
+  testing_support::RunOptions options;
+  options.args = {"   "};
+  EXPECT_EQ(RunTavisel(dir.path, options).output, kBanner + kUsage);
+}
+
+TEST(DriverTest, UsageScreenOnATerminalShowsTheSameRows) {
+  TempDir dir;
+  testing_support::RunResult result = RunTaviselOnTerminal(dir.path, {});
+  EXPECT_EQ(WithoutCarriageReturns(result.output), WithoutCarriageReturns(kBanner + kUsage));
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST(DriverTest, HistoryArgumentInAnyCase) {
+  for (const char* argument : {"/history", " /HiStOrY", "/HISTORY"}) {
+    TempDir dir;
+    testing_support::RunOptions options;
+    options.args = {argument};
+    testing_support::RunResult result = RunTavisel(dir.path, options);
+    EXPECT_NE(result.output.find("Last Code was at 00:00 on 01/01/72\r\n\r\n"), std::string::npos)
+        << argument;
+    EXPECT_EQ(result.output.find("Command is"), std::string::npos) << argument;
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
+TEST(DriverTest, HistoryWithATrailingBlankIsACommand) {
+  TempDir dir;
+  testing_support::RunOptions options;
+  options.args = {"/HISTORY "};
+  options.env = {"COMSPEC=/bin/true"};
+  testing_support::RunResult result = RunTavisel(dir.path, options);
+  EXPECT_NE(result.output.find("Command is \"/HISTORY \"\r\n"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 10), "v1.1  1   ");
+}
+
+TEST(DriverTest, StateFileThatCannotBeOpenedGivesOnlyTheReport) {
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.File("Tavisel.dat").c_str(), 0700), 0);
+  testing_support::RunResult result = RunTavisel(dir.path, {});
+  EXPECT_EQ(result.output.substr(0, 47), "\r\nPath/File access error in module TAVISEL  at ");
+  EXPECT_EQ(result.output.find("Tavisel Backups"), std::string::npos);
+  EXPECT_EQ(result.status, 75);
+}
+
+}  // namespace
