@@ -1,0 +1,48 @@
+#include "backup/command_line.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+// A command of `length` bytes that exits with status 3.
+std::string CommandOfLength(size_t length) {
+  std::string command = "exit 3";
+  return command + std::string(length - command.size(), ' ');
+}
+
+TEST(CommandLineTest, CommandOf124BytesRuns) {
+  unsetenv("COMSPEC");
+  EXPECT_EQ(RunCommandLine(CommandOfLength(124)), 3);
+}
+
+TEST(CommandLineTest, CommandOf125BytesFailsBeforeAnythingStarts) {
+  unsetenv("COMSPEC");
+  EXPECT_EXIT(RunCommandLine("touch started;" + CommandOfLength(111)), ::testing::ExitedWithCode(5),
+              "");
+  EXPECT_NE(access("started", F_OK), 0);
+}
+
+TEST(CommandLineTest, InterpreterThatCannotStartFails) {
+  for (const char* comspec : {"/nonexistent/sh", "/tmp", "/etc/hostname", ""}) {
+    setenv("COMSPEC", comspec, 1);
+    EXPECT_EXIT(RunCommandLine("true"), ::testing::ExitedWithCode(5), "") << comspec;
+  }
+}
+
+TEST(CommandLineTest, LowerCaseComspecIsNotTaken) {
+  unsetenv("COMSPEC");
+  setenv("comspec", "/nonexistent/sh", 1);
+  EXPECT_EQ(RunCommandLine("exit 4"), 4);
+  unsetenv("comspec");
+}
+
+TEST(CommandLineTest, SignalEndingTheCommandGivesItsNumberPlus128) {
+  unsetenv("COMSPEC");
+  EXPECT_EQ(RunCommandLine("kill -TERM $$"), 128 + 15);
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+#include "backup/rotation.h"
+
+#include "console/number_text.h"
+#include "console/run_error.h"
+#include "driver/driver.h"
+#include "state/state_file.h"
+
+const char kRotationTable[] =
+    "1234512346123471234823456234572345023451345673456034569345624567045679456784567356709567085"
+    "6701567046709867091670926709570981709827098370986098120981309814098179812398124981259812081"
+    "234812358123681239";
+
+namespace {
+
+constexpr int32_t kControlRecord = 1;
+constexpr size_t kTableLength = sizeof kRotationTable - 1;
+
+}  // namespace
+
+char AdvanceRotation() {
+  ReadRecord(kControlRecord);
+  float cursor = ToSingle(static_cast<long double>(ParseNumber(FieldB())) + 1);
+  if (cursor > kTableLength) cursor = 1;
+  SetField(Field::kA, kVersionText);
+  SetNumberField(Field::kB, cursor);
+  WriteRecord(kControlRecord);
+  int16_t position = RoundToInt16(cursor);
+  if (position < 1) RunError(5);
+  return kRotationTable[position - 1];
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+/// The 200 backup codes that the runs walk through, one position per run.
+extern const char kRotationTable[];
+
+/// Moves the stored rotation cursor one position on (after 200 back to 1), writes it to the
+/// control record and gives the backup code at the new position.
+char AdvanceRotation();

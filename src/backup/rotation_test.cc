@@ -1,0 +1,104 @@
+#include "backup/rotation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "state/state_file.h"
+#include "testing/binary.h"
+
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+// The table as its design describes it: on the cycle 1 2 3 4 5 6 7 0 9 8, block k repeats
+// members k to k+3 in each of its four groups, which end with members k+4, k+5, k+6 and k+9.
+std::string TableFromItsDesign() {
+  const char cycle[] = "1234567098";
+  std::string table;
+  for (int k = 0; k < 10; ++k) {
+    for (int end : {4, 5, 6, 9}) {
+      for (int m = 0; m < 4; ++m) table += cycle[(k + m) % 10];
+      table += cycle[(k + end) % 10];
+    }
+  }
+  return table;
+}
+
+TEST(RotationTest, TableFollowsItsDesign) {
+  EXPECT_EQ(std::string(kRotationTable), TableFromItsDesign());
+}
+
+TEST(RotationTest, EveryCodeComesBackWithinFourToFiftyFiveRuns) {
+  const std::string table = kRotationTable;
+  ASSERT_EQ(table.size(), 200u);
+  std::map<char, int> count;
+  int shortest = 200;
+  int longest = 0;
+  for (int i = 0; i < 200; ++i) {
+    ++count[table[i]];
+    int gap = 1;
+    while (table[(i + gap) % 200] != table[i]) ++gap;
+    shortest = std::min(shortest, gap);
+    longest = std::max(longest, gap);
+  }
+  for (char code = '0'; code <= '9'; ++code) EXPECT_EQ(count[code], 20) << code;
+  EXPECT_EQ(shortest, 4);
+  EXPECT_EQ(longest, 55);
+}
+
+struct CursorCase {
+  std::string stored;
+  char code;
+  std::string control_record;
+};
+
+TEST(RotationTest, StoredCursorGivesTheNextCode) {
+  const CursorCase cases[] = {
+      {"", '1', "v1.1  1   "},           {"v1.1  199 ", '9', "v1.1  200 "},
+      {"v1.1  200 ", '1', "v1.1  1   "}, {"v1.1  250 ", '1', "v1.1  1   "},
+      {"v1.1 199.5", '1', "v1.1  1   "}, {"v1.1  36.6", kRotationTable[37], "v1.1  37.6"},
+      {"xxxxx-0.4 ", '1', "v1.1  .6  "}, {"v1.1  ABC ", '1', "v1.1  1   "},
+  };
+  for (const CursorCase& c : cases) {
+    TempDir dir;
+    std::string path = dir.File("Tavisel.dat");
+    WriteFile(path, c.stored);
+    OpenStateFile(path.c_str());
+    EXPECT_EQ(AdvanceRotation(), c.code) << c.stored;
+    CloseStateFile();
+    EXPECT_EQ(ReadFile(path), c.control_record) << c.stored;
+  }
+}
+
+TEST(RotationTest, CursorBelowTheTableFailsAfterItWasAdvanced) {
+  TempDir dir;
+  std::string path = dir.File("Tavisel.dat");
+  WriteFile(path, "v1.1 -1   ");
+  EXPECT_EXIT((OpenStateFile(path.c_str()), AdvanceRotation()), ::testing::ExitedWithCode(5), "");
+  EXPECT_EQ(ReadFile(path), "v1.1  0   ");
+}
+
+TEST(RotationTest, CursorThatCannotBeReadFailsBeforeAnyWrite) {
+  TempDir dir;
+  std::string path = dir.File("Tavisel.dat");
+  WriteFile(path, "v1.1 1E39 ");
+  EXPECT_EXIT((OpenStateFile(path.c_str()), AdvanceRotation()), ::testing::ExitedWithCode(6), "");
+  EXPECT_EQ(ReadFile(path), "v1.1 1E39 ");
+}
+
+TEST(RotationTest, TwoHundredRunsWalkTheTableAndStartAgain) {
+  TempDir dir;
+  std::string path = dir.File("Tavisel.dat");
+  OpenStateFile(path.c_str());
+  std::string codes;
+  for (int run = 0; run < 201; ++run) codes += AdvanceRotation();
+  CloseStateFile();
+  EXPECT_EQ(codes, std::string(kRotationTable) + "1");
+}
+
+}  // namespace
