@@ -1,0 +1,95 @@
+#include "history/history.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "backup/backup_run.h"
+#include "calendar/clock_minutes.h"
+#include "calendar/day_number.h"
+#include "calendar/system_time.h"
+#include "console/console_writer.h"
+#include "console/number_text.h"
+#include "state/state_file.h"
+
+namespace {
+
+constexpr int kCodeCount = 10;
+constexpr int kFirstCodeRecord = 3;
+const char kNeverUsedField[] = "    0";
+
+// A code record whose day reads as 0 was never stamped; it is rewritten with zero stamps.
+HistoryEntry LoadEntry(int code) {
+  int32_t record = code + kFirstCodeRecord;
+  ReadRecord(record);
+  if (ParseNumber(FieldA()) == 0) {
+    SetField(Field::kA, kNeverUsedField);
+    SetField(Field::kB, kNeverUsedField);
+    WriteRecord(record);
+  }
+  HistoryEntry entry;
+  entry.day_number = ToSingle(ParseNumber(FieldA()));
+  entry.clock_minutes = ToSingle(ParseNumber(FieldB()));
+  entry.code = static_cast<float>(code);
+  return entry;
+}
+
+bool IsMoreRecent(const HistoryEntry& a, const HistoryEntry& b) {
+  if (a.day_number != b.day_number) return a.day_number > b.day_number;
+  return a.clock_minutes > b.clock_minutes;
+}
+
+// Writes the age in days, else hours, else minutes, with its unit.
+void WriteAge(const HistoryEntry& entry) {
+  float days =
+      ToSingle(static_cast<long double>(DateToDayNumber(TodayDateText())) - entry.day_number);
+  float shown = days;
+  const char* unit = "Day";
+  if (days <= 0) {
+    float now = ClockToMinutes(NowClockText());
+    float difference = ToSingle(static_cast<long double>(now) - entry.clock_minutes);
+    float hours = ToSingle(Floor(static_cast<long double>(difference) / 60));
+    shown = hours > 0 ? hours : difference;
+    unit = hours > 0 ? "Hour" : "Minute";
+  }
+  Write(shown);
+  Write(unit);
+  if (shown != 1) Write("s");
+}
+
+void ShowEntry(const HistoryEntry& entry) {
+  WriteToZone("");
+  Write("Backup");
+  Write(entry.code);
+  Write("at ");
+  Write(MinutesToClock(entry.clock_minutes));
+  Write(" on ");
+  Write(DayNumberToDate(entry.day_number));
+  Write(" is");
+  WriteAge(entry);
+  WriteLine(" Old");
+}
+
+}  // namespace
+
+void SortHistory(HistoryEntry* entries, int count) {
+  bool exchanged = true;
+  while (exchanged) {
+    exchanged = false;
+    for (int i = 0; i + 1 < count; ++i) {
+      if (!IsMoreRecent(entries[i + 1], entries[i])) continue;
+      std::swap(entries[i], entries[i + 1]);
+      exchanged = true;
+    }
+  }
+}
+
+void ShowHistory() {
+  ShowLastRun();
+  WriteLine("");
+  HistoryEntry entries[kCodeCount];
+  for (int code = 0; code < kCodeCount; ++code) entries[code] = LoadEntry(code);
+  SortHistory(entries, kCodeCount);
+  for (const HistoryEntry& entry : entries) {
+    if (entry.day_number != 0) ShowEntry(entry);
+  }
+}

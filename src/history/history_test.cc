@@ -1,0 +1,158 @@
+// History reports of the real binary on fixture files, with the clock under control.
+#include "history/history.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "testing/binary.h"
+
+namespace {
+
+using testing_support::kBanner;
+using testing_support::ReadFile;
+using testing_support::RunOptions;
+using testing_support::RunResult;
+using testing_support::RunTavisel;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+const std::string k14(14, ' ');
+const std::string kZeros(10, '\0');
+const std::string kReset = "    0    0";
+
+RunResult History(const TempDir& dir, const std::string& fake_time) {
+  RunOptions options;
+  options.args = {"/HISTORY"};
+  options.fake_time = fake_time;
+  return RunTavisel(dir.path, options);
+}
+
+// The state file with records 1 and 2 as given and the ten code records after them.
+std::string StateFile(const std::string& last_run, const std::vector<std::string>& codes) {
+  std::string file = "v1.1  17  " + last_run;
+  for (const std::string& record : codes) file += record;
+  return file;
+}
+
+TEST(HistoryTest, ListsUsedCodesMostRecentFirstAndResetsTheRest) {
+  TempDir dir;
+  WriteFile(dir.File("Tavisel.dat"),
+            StateFile(" 7615 540 ", {kZeros, " 7613 1290", " 7614 600 ", " 7615 540 ", " 7615 59  ",
+                                     kReset, kReset, kReset, kReset, kReset}));
+  RunResult result = History(dir, "1992-11-05 10:15:00");
+  EXPECT_EQ(result.output, kBanner + std::string("Last Code was at 09:00 on 05/11/92\r\n\r\n") +
+                               k14 + "Backup 3 at 09:00 on 05/11/92 is 1 Hour Old\r\n" + k14 +
+                               "Backup 4 at 00:59 on 05/11/92 is 9 Hours Old\r\n" + k14 +
+                               "Backup 2 at 10:00 on 04/11/92 is 1 Day Old\r\n" + k14 +
+                               "Backup 1 at 21:30 on 03/11/92 is 2 Days Old\r\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")),
+            StateFile(" 7615 540 ", {kReset, " 7613 1290", " 7614 600 ", " 7615 540 ", " 7615 59  ",
+                                     kReset, kReset, kReset, kReset, kReset}));
+}
+
+TEST(HistoryTest, EmptyFileListsNothingAndGrowsTo120Bytes) {
+  TempDir dir;
+  RunResult result = History(dir, "1992-11-05 10:15:00");
+  EXPECT_EQ(result.output, kBanner + std::string("Last Code was at 00:00 on 01/01/72\r\n\r\n"));
+  std::string state = ReadFile(dir.File("Tavisel.dat"));
+  std::string reset_records;
+  for (int i = 0; i < 10; ++i) reset_records += kReset;
+  EXPECT_EQ(state, std::string(20, '\0') + reset_records);
+}
+
+struct AgeCase {
+  const char* name;
+  std::string record;  // the code record of code 0
+  std::string clock;
+  std::string line;
+};
+
+TEST(HistoryTest, Ages) {
+  const AgeCase cases[] = {
+      {"Midnight", " 7615 0   ", "1992-11-05 10:15:00", "at 00:00 on 05/11/92 is 10 Hours Old"},
+      {"YesterdayLate", " 7614 1439", "1992-11-05 00:01:00", "at 23:59 on 04/11/92 is 1 Day Old"},
+      {"Minutes", " 7615 570 ", "1992-11-05 10:15:00", "at 09:30 on 05/11/92 is 45 Minutes Old"},
+      {"OneMinute", " 7615 614 ", "1992-11-05 10:15:00", "at 10:14 on 05/11/92 is 1 Minute Old"},
+      {"ThisMinute", " 7615 615 ", "1992-11-05 10:15:00", "at 10:15 on 05/11/92 is 0 Minutes Old"},
+      {"ClockSetBack", " 7615 700 ", "1992-11-05 10:15:00",
+       "at 11:40 on 05/11/92 is-85 Minutes Old"},
+      {"FutureDay", " 7617 600 ", "1992-11-05 10:15:00", "at 10:00 on 07/11/92 is 15 Minutes Old"},
+      {"TodaysEra", "20080 615 ", "2026-12-22 12:30:00", "at 10:15 on 22/12/26 is 2 Hours Old"},
+  };
+  for (const AgeCase& c : cases) {
+    TempDir dir;
+    std::vector<std::string> codes(10, kReset);
+    codes[0] = c.record;
+    WriteFile(dir.File("Tavisel.dat"), StateFile(" 7615 540 ", codes));
+    RunResult result = History(dir, c.clock);
+    EXPECT_NE(result.output.find("\r\n" + k14 + "Backup 0 " + c.line + "\r\n"), std::string::npos)
+        << c.name << "\n"
+        << result.output;
+  }
+}
+
+TEST(HistoryTest, EqualStampsListInCodeOrder) {
+  TempDir dir;
+  std::vector<std::string> codes(10, kReset);
+  codes[7] = codes[2] = codes[5] = " 7615 600 ";
+  WriteFile(dir.File("Tavisel.dat"), StateFile(" 7615 600 ", codes));
+  std::string output = History(dir, "1992-11-05 10:15:00").output;
+  size_t two = output.find("Backup 2 ");
+  size_t five = output.find("Backup 5 ");
+  size_t seven = output.find("Backup 7 ");
+  ASSERT_NE(seven, std::string::npos);
+  EXPECT_LT(two, five);
+  EXPECT_LT(five, seven);
+}
+
+TEST(HistoryTest, RecordsOfOtherBytesFollowTheSameRules) {
+  TempDir dir;
+  std::vector<std::string> codes(10, kReset);
+  codes[1] = "xxxxxxxxxx";
+  codes[2] = "12abcdefgh";
+  WriteFile(dir.File("Tavisel.dat"), StateFile(" 7615 600 ", codes));
+  std::string output = History(dir, "1992-11-05 10:15:00").output;
+  EXPECT_EQ(output.find("Backup 1 "), std::string::npos);
+  EXPECT_NE(output.find("Backup 2 at 00:00 on 12/01/72 is 7603 Days Old"), std::string::npos);
+  std::string state = ReadFile(dir.File("Tavisel.dat"));
+  EXPECT_EQ(state.substr(30, 10), kReset);
+  EXPECT_EQ(state.substr(40, 10), "12abcdefgh");
+}
+
+TEST(HistoryTest, ReadOnlyFileFailsAtTheFirstResetAfterTheHeader) {
+  TempDir dir;
+  std::string path = dir.File("Tavisel.dat");
+  WriteFile(path, "");
+  chmod(path.c_str(), 0444);
+  chmod(dir.path.c_str(), 0755);
+  RunOptions options;
+  options.args = {"/HISTORY"};
+  options.uid = 65534;
+  RunResult result = RunTavisel(dir.path, options);
+  EXPECT_EQ(result.output.substr(0, sizeof kBanner - 1 + 38),
+            kBanner + std::string("Last Code was at 00:00 on 01/01/72\r\n\r\n"));
+  EXPECT_NE(result.output.find("\r\n\r\nPath/File access error in module TAVISEL  at address "),
+            std::string::npos);
+  EXPECT_EQ(result.status, 75);
+  EXPECT_EQ(ReadFile(path), "");
+}
+
+TEST(HistoryTest, FileOfTenStampedCodesIsNotWritten) {
+  TempDir dir;
+  std::string path = dir.File("Tavisel.dat");
+  std::vector<std::string> codes(10, " 7615 600 ");
+  WriteFile(path, StateFile(" 7615 600 ", codes));
+  struct timespec old_times[2] = {{1000000, 0}, {1000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old_times, 0), 0);
+  History(dir, "1992-11-05 10:15:00");
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mtime, 1000000);
+  EXPECT_EQ(ReadFile(path), StateFile(" 7615 600 ", codes));
+}
+
+}  // namespace
