@@ -1,0 +1,394 @@
+#include "console/number_text.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "console/run_error.h"
+
+namespace {
+
+// A decimal digit string and the power of ten of its last digit: value = digits * 10^exponent.
+struct DecimalDigits {
+  std::string digits;
+  int exponent = 0;
+};
+
+// A float's magnitude as mantissa * 2^exponent.
+struct FloatParts {
+  uint32_t mantissa = 0;
+  int exponent = 0;
+};
+
+// Base 10^9 limbs, least significant first. 14 limbs hold 126 digits; the longest exact
+// expansion of a float is that of (2^24 - 1) * 5^149, 112 digits.
+constexpr int kLimbCount = 14;
+constexpr uint32_t kLimbBase = 1000000000;
+
+struct BigDecimal {
+  uint32_t limbs[kLimbCount] = {};
+  int used = 1;
+};
+
+void AppendDecimal(std::string* text, uint64_t value, int min_width) {
+  char buffer[20];
+  int length = 0;
+  do {
+    buffer[length++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0 || length < min_width);
+  while (length > 0) text->push_back(buffer[--length]);
+}
+
+void MultiplySmall(BigDecimal* number, uint32_t factor) {
+  uint64_t carry = 0;
+  for (int i = 0; i < number->used; ++i) {
+    uint64_t product = uint64_t{number->limbs[i]} * factor + carry;
+    number->limbs[i] = static_cast<uint32_t>(product % kLimbBase);
+    carry = product / kLimbBase;
+  }
+  for (; carry != 0; carry /= kLimbBase) {
+    number->limbs[number->used++] = static_cast<uint32_t>(carry % kLimbBase);
+  }
+}
+
+// Multiplies by base^count, as many factors at a time as fit in 32 bits.
+void MultiplyByPower(BigDecimal* number, uint32_t base, int count) {
+  while (count > 0) {
+    uint64_t factor = 1;
+    for (; count > 0 && factor * base <= UINT32_MAX; --count) factor *= base;
+    MultiplySmall(number, static_cast<uint32_t>(factor));
+  }
+}
+
+std::string DigitsOf(const BigDecimal& number) {
+  std::string text;
+  AppendDecimal(&text, number.limbs[number.used - 1], 1);
+  for (int i = number.used - 2; i >= 0; --i) AppendDecimal(&text, number.limbs[i], 9);
+  return text;
+}
+
+// Trailing zero bits of a fraction are dropped, so that a whole number has exponent >= 0.
+FloatParts SplitFloat(float magnitude) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  uint32_t field = (bits >> 23) & 0xFF;
+  FloatParts parts{bits & 0x7FFFFF, -149};
+  if (field != 0) {
+    parts.mantissa |= 0x800000;
+    parts.exponent = static_cast<int>(field) - 150;
+  }
+  while (parts.exponent < 0 && (parts.mantissa & 1) == 0) {
+    parts.mantissa >>= 1;
+    ++parts.exponent;
+  }
+  return parts;
+}
+
+// m * 2^-k = m * 5^k * 10^-k, so a negative binary exponent becomes the decimal one.
+DecimalDigits ExactDigits(FloatParts parts) {
+  BigDecimal number;
+  number.limbs[0] = parts.mantissa;
+  DecimalDigits decimal;
+  if (parts.exponent >= 0) {
+    MultiplyByPower(&number, 2, parts.exponent);
+  } else {
+    MultiplyByPower(&number, 5, -parts.exponent);
+    decimal.exponent = parts.exponent;
+  }
+  decimal.digits = DigitsOf(number);
+  return decimal;
+}
+
+// Keeps the first `count` digits; a next digit of 5 or more rounds up.
+void RoundHalfUp(DecimalDigits* decimal, size_t count) {
+  std::string& digits = decimal->digits;
+  if (digits.size() <= count) return;
+  bool carry = digits[count] >= '5';
+  decimal->exponent += static_cast<int>(digits.size() - count);
+  digits.resize(count);
+  for (size_t i = count; carry && i > 0; --i) {
+    carry = digits[i - 1] == '9';
+    digits[i - 1] = carry ? '0' : static_cast<char>(digits[i - 1] + 1);
+  }
+  if (carry) {
+    digits.insert(0, 1, '1');
+    digits.pop_back();
+    ++decimal->exponent;
+  }
+}
+
+void DropTrailingZeros(DecimalDigits* decimal) {
+  while (decimal->digits.size() > 1 && decimal->digits.back() == '0') {
+    decimal->digits.pop_back();
+    ++decimal->exponent;
+  }
+}
+
+// Most numbers the program prints are small whole ones; they skip the long expansion.
+DecimalDigits SevenDigits(float magnitude) {
+  FloatParts parts = SplitFloat(magnitude);
+  DecimalDigits decimal;
+  bool small_whole = parts.exponent >= 0 && parts.exponent < 24 &&
+                     (uint64_t{parts.mantissa} << parts.exponent) < (uint64_t{1} << 24);
+  if (small_whole) {
+    AppendDecimal(&decimal.digits, uint64_t{parts.mantissa} << parts.exponent, 1);
+  } else {
+    decimal = ExactDigits(parts);
+  }
+  RoundHalfUp(&decimal, 16);
+  RoundHalfUp(&decimal, 7);
+  DropTrailingZeros(&decimal);
+  return decimal;
+}
+
+std::string FixedForm(const DecimalDigits& decimal) {
+  const std::string& digits = decimal.digits;
+  int count = static_cast<int>(digits.size());
+  int before_point = decimal.exponent + count;
+  if (before_point >= count) return digits + std::string(before_point - count, '0');
+  if (before_point > 0) return digits.substr(0, before_point) + "." + digits.substr(before_point);
+  return "." + std::string(-before_point, '0') + digits;
+}
+
+std::string ExponentForm(const DecimalDigits& decimal) {
+  const std::string& digits = decimal.digits;
+  std::string text(1, digits[0]);
+  if (digits.size() > 1) text += "." + digits.substr(1);
+  int power = decimal.exponent + static_cast<int>(digits.size()) - 1;
+  text += power >= 0 ? "E+" : "E-";
+  AppendDecimal(&text, static_cast<uint64_t>(power >= 0 ? power : -power), 2);
+  return text;
+}
+
+std::string LayOut(const DecimalDigits& decimal) {
+  int before_point = decimal.exponent + static_cast<int>(decimal.digits.size());
+  bool fixed = decimal.exponent >= -7 && decimal.exponent <= 7 && before_point <= 7;
+  return fixed ? FixedForm(decimal) : ExponentForm(decimal);
+}
+
+// A cursor over the text; past its end every byte reads as the zero byte that ends a number.
+struct Scanner {
+  const std::string* text;
+  size_t position;
+};
+
+char Peek(const Scanner& scanner) {
+  return scanner.position < scanner.text->size() ? (*scanner.text)[scanner.position] : '\0';
+}
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The next byte of a decimal number, blanks, tabs and line ends inside it skipped.
+char PeekInNumber(Scanner* scanner) {
+  for (;; ++scanner->position) {
+    char c = Peek(*scanner);
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return UpperAscii(c);
+  }
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Beyond this many places the value is out of range whatever the exponent (held at 32767)
+// adds, so the count of places is held here and the sum of the two cannot overflow.
+constexpr int kMaxPlaces = 100000;
+constexpr int kMaxExponent = 32767;
+constexpr int kSignificantDigits = 18;
+
+struct DecimalNumber {
+  bool negative = false;
+  bool has_digit = false;
+  bool has_point = false;
+  bool has_exponent = false;
+  uint64_t significand = 0;  // the first 18 significant digits
+  int significant_count = 0;
+  int places = 0;  // power of ten that the point position and dropped digits give
+  int exponent = 0;
+};
+
+void MovePoint(DecimalNumber* number, int step) {
+  if (number->places + step >= -kMaxPlaces && number->places + step <= kMaxPlaces) {
+    number->places += step;
+  }
+}
+
+void TakeDigit(DecimalNumber* number, int digit) {
+  number->has_digit = true;
+  if (digit == 0 && number->significant_count == 0) {
+    if (number->has_point) MovePoint(number, -1);
+  } else if (number->significant_count < kSignificantDigits) {
+    number->significand = number->significand * 10 + static_cast<uint64_t>(digit);
+    ++number->significant_count;
+    if (number->has_point) MovePoint(number, -1);
+  } else if (!number->has_point) {
+    MovePoint(number, 1);
+  }
+}
+
+void ReadMantissa(Scanner* scanner, DecimalNumber* number) {
+  for (char c = PeekInNumber(scanner); IsDigit(c) || (c == '.' && !number->has_point);
+       c = PeekInNumber(scanner)) {
+    if (c == '.') {
+      number->has_point = true;
+    } else {
+      TakeDigit(number, c - '0');
+    }
+    ++scanner->position;
+  }
+}
+
+void ReadExponent(Scanner* scanner, DecimalNumber* number) {
+  char c = PeekInNumber(scanner);
+  if (c != 'E' && c != 'D') return;
+  number->has_exponent = true;
+  ++scanner->position;
+  c = PeekInNumber(scanner);
+  bool negative = c == '-';
+  if (c == '-' || c == '+') ++scanner->position;
+  int value = 0;
+  for (c = PeekInNumber(scanner); IsDigit(c); c = PeekInNumber(scanner)) {
+    value = value * 10 + (c - '0');
+    if (value > kMaxExponent) value = kMaxExponent;
+    ++scanner->position;
+  }
+  number->exponent = negative ? -value : value;
+}
+
+DecimalNumber ReadDecimal(Scanner* scanner) {
+  DecimalNumber number;
+  char c = PeekInNumber(scanner);
+  if (c == '+' || c == '-') {
+    number.negative = c == '-';
+    ++scanner->position;
+  }
+  ReadMantissa(scanner, &number);
+  ReadExponent(scanner, &number);
+  return number;
+}
+
+// Exact up to 10^27; larger powers carry the small error of the squarings, and powers beyond
+// the long double range become infinity.
+long double PowerOfTen(int power) {
+  long double result = 1;
+  long double base = 10;
+  for (; power > 0; power >>= 1) {
+    if (power & 1) result *= base;
+    base *= base;
+  }
+  return result;
+}
+
+// The smallest magnitude that rounds beyond the largest double.
+constexpr long double kDoubleOverflow = 0x1.fffffffffffff8p1023L;
+
+double DecimalValue(const DecimalNumber& number) {
+  if (number.significand == 0) return 0;
+  int power = number.places + number.exponent;
+  long double value = static_cast<long double>(number.significand);
+  value = power >= 0 ? value * PowerOfTen(power) : value / PowerOfTen(-power);
+  if (value >= kDoubleOverflow) RunError(6);
+  double magnitude = static_cast<double>(value);
+  return number.negative ? -magnitude : magnitude;
+}
+
+struct TypeMark {
+  char mark;
+  double low;
+  double high;
+};
+
+constexpr TypeMark kWholeMarks[] = {
+    {'%', -32768.0, 32767.0},
+    {'&', -2147483648.0, 2147483647.0},
+};
+
+// "!" and "#" are accepted without effect, like any other byte after the number.
+void CheckTypeMark(const DecimalNumber& number, double value, char mark) {
+  for (const TypeMark& whole : kWholeMarks) {
+    if (mark != whole.mark) continue;
+    bool digits_only = number.has_digit && !number.has_point && !number.has_exponent;
+    if (!digits_only || value < whole.low || value > whole.high) RunError(13);
+  }
+}
+
+int DigitValue(char c, uint32_t radix) {
+  int value = 99;
+  if (IsDigit(c)) value = c - '0';
+  if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+  return static_cast<uint32_t>(value) < radix ? value : -1;
+}
+
+// Digits beyond 32 bits shift out of the top: the low 32 bits are kept.
+double RadixValue(Scanner* scanner) {
+  ++scanner->position;
+  uint32_t radix = 8;
+  char prefix = UpperAscii(Peek(*scanner));
+  if (prefix == 'H') radix = 16;
+  if (prefix == 'H' || prefix == 'O') ++scanner->position;
+  bool negative = Peek(*scanner) == '-';
+  if (Peek(*scanner) == '-' || Peek(*scanner) == '+') ++scanner->position;
+  uint32_t bits = 0;
+  for (int digit; (digit = DigitValue(Peek(*scanner), radix)) >= 0; ++scanner->position) {
+    bits = bits * radix + static_cast<uint32_t>(digit);
+  }
+  int64_t value = bits;
+  if (bits <= 0xFFFF && bits >= 0x8000) value -= 0x10000;
+  if (bits > 0xFFFF && bits >= 0x80000000u) value -= int64_t{1} << 32;
+  return static_cast<double>(negative ? -value : value);
+}
+
+long double RoundInRange(long double x, long double low, long double high) {
+  if (!std::isfinite(x)) RunError(6);
+  long double rounded = std::nearbyint(x);
+  if (rounded < low || rounded > high) RunError(6);
+  return rounded;
+}
+
+}  // namespace
+
+std::string FormatNumber(float x) {
+  if (x == 0) return " 0";
+  // Infinities and NaNs never get here (ToSingle refuses them); their bits would simply be
+  // expanded like a finite value's.
+  std::string text(1, std::signbit(x) ? '-' : ' ');
+  return text + LayOut(SevenDigits(std::fabs(x)));
+}
+
+std::string FormatNumber(int16_t i) {
+  std::string text(1, i < 0 ? '-' : ' ');
+  int32_t value = i;
+  AppendDecimal(&text, static_cast<uint64_t>(value < 0 ? -value : value), 1);
+  return text;
+}
+
+double ParseNumber(const std::string& text) {
+  Scanner scanner{&text, 0};
+  // A carriage return is not skipped here, only inside the number.
+  for (char c = Peek(scanner); c == ' ' || c == '\t' || c == '\n'; c = Peek(scanner)) {
+    ++scanner.position;
+  }
+  if (Peek(scanner) == '&') return RadixValue(&scanner);
+  DecimalNumber number = ReadDecimal(&scanner);
+  double value = DecimalValue(number);
+  CheckTypeMark(number, value, PeekInNumber(&scanner));
+  return value;
+}
+
+// The smallest magnitude that rounds beyond the largest float.
+constexpr long double kSingleOverflow = 0x1.ffffffp127L;
+
+float ToSingle(long double x) {
+  if (std::isnan(x) || std::fabs(x) >= kSingleOverflow) RunError(6);
+  return static_cast<float>(x);
+}
+
+long double Floor(long double x) { return std::floor(x); }
+
+int16_t RoundToInt16(long double x) {
+  return static_cast<int16_t>(RoundInRange(x, -32768.0L, 32767.0L));
+}
+
+int32_t RoundToInt32(long double x) {
+  return static_cast<int32_t>(RoundInRange(x, -2147483648.0L, 2147483647.0L));
+}
