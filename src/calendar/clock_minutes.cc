@@ -15,5 +15,7 @@ float ClockToMinutes(const std::string& clock_text) {
 std::string MinutesToClock(float minutes) {
   float hours = ToSingle(Floor(static_cast<long double>(minutes) / 60));
   float rest = ToSingle(minutes - 60 * static_cast<long double>(hours));
-  return TwoDigitText(hours) + ":" + TwoDigitText(rest);
+  std::string text = TwoDigitText(hours);
+  text.push_back(':');
+  return text + TwoDigitText(rest);
 }

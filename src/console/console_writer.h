@@ -2,7 +2,7 @@
 // nothing, a move to the next 14-column print zone, or a line end.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 /// Where the output goes: a terminal (screen) or any other file or device (stream).
 enum class ConsoleMode { kScreen, kStream };
@@ -17,13 +17,13 @@ void StartConsole(ConsoleMode mode, int width);
 int ConsoleColumn();
 
 /// Writes a text item; the column stays where it ended.
-void Write(const std::string& text);
+void Write(std::string_view text);
 
 /// Writes a number item (its number text and one blank).
 void Write(float number);
 
 /// Writes a text item, then moves to the start of the next print zone.
-void WriteToZone(const std::string& text);
+void WriteToZone(std::string_view text);
 
 /// Writes a text item, then ends the line.
-void WriteLine(const std::string& text);
+void WriteLine(std::string_view text);

@@ -30,14 +30,22 @@ struct BigDecimal {
   int used = 1;
 };
 
+// Puts the decimal digits of `value`, at least `min_width` of them, just before `end` and
+// gives where they start.
+char* DigitsBefore(char* end, uint64_t value, int min_width) {
+  char* start = end;
+  do {
+    *--start = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0 || end - start < min_width);
+  return start;
+}
+
 void AppendDecimal(std::string* text, uint64_t value, int min_width) {
   char buffer[20];
-  int length = 0;
-  do {
-    buffer[length++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0 || length < min_width);
-  while (length > 0) text->push_back(buffer[--length]);
+  char* end = buffer + sizeof buffer;
+  char* start = DigitsBefore(end, value, min_width);
+  text->append(start, static_cast<size_t>(end - start));
 }
 
 void MultiplySmall(BigDecimal* number, uint32_t factor) {
@@ -345,14 +353,48 @@ long double RoundInRange(long double x, long double low, long double high) {
   return rounded;
 }
 
+constexpr float kSevenDigitLimit = 1e7f;
+constexpr size_t kPlainDigitLimit = 9;
+
+// Fields and dates mostly hold a few plain digits, with blanks before them and blanks or zero
+// bytes after them, or a "/" or ":" after them. Such a text is read here without the scanner;
+// any other gives false and is read in full.
+bool ReadPlainDigits(const std::string& text, double* value) {
+  size_t size = text.size();
+  size_t i = 0;
+  while (i < size && text[i] == ' ') ++i;
+  size_t first = i;
+  uint32_t whole = 0;
+  for (; i < size && IsDigit(text[i]) && i - first < kPlainDigitLimit; ++i) {
+    whole = whole * 10 + static_cast<uint32_t>(text[i] - '0');
+  }
+  if (i == first) return false;
+  bool separator = i < size && (text[i] == '/' || text[i] == ':');
+  while (!separator && i < size && text[i] == ' ') ++i;
+  if (!separator && i < size && text[i] != '\0') return false;
+  *value = whole;
+  return true;
+}
+
 }  // namespace
 
 std::string FormatNumber(float x) {
   if (x == 0) return " 0";
   // Infinities and NaNs never get here (ToSingle refuses them); their bits would simply be
   // expanded like a finite value's.
-  std::string text(1, std::signbit(x) ? '-' : ' ');
-  return text + LayOut(SevenDigits(std::fabs(x)));
+  char sign = std::signbit(x) ? '-' : ' ';
+  float magnitude = std::fabs(x);
+  // Whole numbers of up to seven digits need no rounding: their digits are their text. Most
+  // numbers the program prints are such.
+  if (magnitude < kSevenDigitLimit &&
+      static_cast<float>(static_cast<int32_t>(magnitude)) == magnitude) {
+    char buffer[8];
+    char* end = buffer + sizeof buffer;
+    char* start = DigitsBefore(end, static_cast<uint64_t>(magnitude), 1);
+    *--start = sign;
+    return std::string(start, end);
+  }
+  return std::string(1, sign) + LayOut(SevenDigits(magnitude));
 }
 
 std::string FormatNumber(int16_t i) {
@@ -363,6 +405,8 @@ std::string FormatNumber(int16_t i) {
 }
 
 double ParseNumber(const std::string& text) {
+  double plain = 0;
+  if (ReadPlainDigits(text, &plain)) return plain;
   Scanner scanner{&text, 0};
   // A carriage return is not skipped here, only inside the number.
   for (char c = Peek(scanner); c == ' ' || c == '\t' || c == '\n'; c = Peek(scanner)) {

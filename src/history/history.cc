@@ -39,9 +39,8 @@ bool IsMoreRecent(const HistoryEntry& a, const HistoryEntry& b) {
 }
 
 // Writes the age in days, else hours, else minutes, with its unit.
-void WriteAge(const HistoryEntry& entry) {
-  float days =
-      ToSingle(static_cast<long double>(DateToDayNumber(TodayDateText())) - entry.day_number);
+void WriteAge(const HistoryEntry& entry, float today) {
+  float days = ToSingle(static_cast<long double>(today) - entry.day_number);
   float shown = days;
   const char* unit = "Day";
   if (days <= 0) {
@@ -56,7 +55,7 @@ void WriteAge(const HistoryEntry& entry) {
   if (shown != 1) Write("s");
 }
 
-void ShowEntry(const HistoryEntry& entry) {
+void ShowEntry(const HistoryEntry& entry, float today) {
   WriteToZone("");
   Write("Backup");
   Write(entry.code);
@@ -65,7 +64,7 @@ void ShowEntry(const HistoryEntry& entry) {
   Write(" on ");
   Write(DayNumberToDate(entry.day_number));
   Write(" is");
-  WriteAge(entry);
+  WriteAge(entry, today);
   WriteLine(" Old");
 }
 
@@ -89,7 +88,9 @@ void ShowHistory() {
   HistoryEntry entries[kCodeCount];
   for (int code = 0; code < kCodeCount; ++code) entries[code] = LoadEntry(code);
   SortHistory(entries, kCodeCount);
+  // Today's date text is fixed for the run, and so is its day number.
+  float today = DateToDayNumber(TodayDateText());
   for (const HistoryEntry& entry : entries) {
-    if (entry.day_number != 0) ShowEntry(entry);
+    if (entry.day_number != 0) ShowEntry(entry, today);
   }
 }
