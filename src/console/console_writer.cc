@@ -1,5 +1,9 @@
 #include "console/console_writer.h"
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 #include "console/number_text.h"
 #include "console/run_error.h"
 #include "platform/platform.h"
@@ -18,7 +22,7 @@ struct Console {
 
 Console g_console;
 
-void Emit(const std::string& bytes) {
+void Emit(std::string_view bytes) {
   int error = platform::WriteStdout(bytes.data(), bytes.size());
   if (error != 0) RunError(error);
 }
@@ -46,8 +50,10 @@ void PutScreenByte(char byte, std::string* out) {
       if (column > 0) *out += "\b \b", --column;
       break;
     case 9:
+      // A tab stops at the end of the line, which a line narrower than a tab stop reaches
+      // before any stop.
       do PutShown(' ', out);
-      while (column % kTabWidth != 0);
+      while (column % kTabWidth != 0 && column < g_console.width);
       break;
     case 10:
     case 13:
@@ -92,10 +98,29 @@ void PutStreamByte(char byte, std::string* out) {
   }
 }
 
+// The bytes below 32 that the screen or the stream treats as controls: 7 to 13 and 28 to 31.
+constexpr uint32_t kControlBytes = 0xF0003F80u;
+
+bool HasControlByte(std::string_view item) {
+  for (char byte : item) {
+    auto code = static_cast<unsigned char>(byte);
+    if (code < 32 && ((kControlBytes >> code) & 1) != 0) return true;
+  }
+  return false;
+}
+
 // The fit rule and the item's bytes; an item longer than a whole line is never cut.
-void PutItem(const std::string& item, std::string* out) {
+void PutItem(std::string_view item, std::string* out) {
   int room = g_console.width - g_console.column;
   if (static_cast<long>(item.size()) > room && g_console.column != 0) LineEnd(out);
+  // Text without controls that needs no wrap goes out whole, as the bytes one by one would.
+  bool fits = g_console.mode == ConsoleMode::kStream ||
+              static_cast<long>(item.size()) <= g_console.width - g_console.column;
+  if (fits && !HasControlByte(item)) {
+    out->append(item);
+    g_console.column += static_cast<int>(item.size());
+    return;
+  }
   for (char byte : item) {
     if (g_console.mode == ConsoleMode::kScreen) {
       PutScreenByte(byte, out);
@@ -109,13 +134,19 @@ void MoveToZone(std::string* out) {
   int column = g_console.column;
   int pad = kPrintZoneWidth - column % kPrintZoneWidth;
   if (pad + kPrintZoneWidth <= g_console.width - column) {
-    for (int i = 0; i < pad; ++i) PutShown(' ', out);
+    // The pad ends before the line does, so no byte of it wraps.
+    out->append(static_cast<size_t>(pad), ' ');
+    g_console.column += pad;
   } else if (column != 0) {
     LineEnd(out);
   }
 }
 
-std::string NumberItem(float number) { return FormatNumber(number) + " "; }
+std::string NumberItem(float number) {
+  std::string item = FormatNumber(number);
+  item.push_back(' ');
+  return item;
+}
 
 }  // namespace
 
@@ -129,7 +160,17 @@ void StartConsole(ConsoleMode mode, int width) { g_console = Console{mode, width
 
 int ConsoleColumn() { return g_console.column; }
 
-void Write(const std::string& text) {
+void Write(std::string_view text) {
+  // The common item, plain text that fits the line, is written from where it stands.
+  long room = g_console.width - g_console.column;
+  long size = static_cast<long>(text.size());
+  bool breaks = size > room && g_console.column != 0;
+  bool wraps = g_console.mode == ConsoleMode::kScreen && size > room;
+  if (!breaks && !wraps && !HasControlByte(text)) {
+    g_console.column += static_cast<int>(size);
+    Emit(text);
+    return;
+  }
   std::string out;
   PutItem(text, &out);
   Emit(out);
@@ -137,14 +178,14 @@ void Write(const std::string& text) {
 
 void Write(float number) { Write(NumberItem(number)); }
 
-void WriteToZone(const std::string& text) {
+void WriteToZone(std::string_view text) {
   std::string out;
   PutItem(text, &out);
   MoveToZone(&out);
   Emit(out);
 }
 
-void WriteLine(const std::string& text) {
+void WriteLine(std::string_view text) {
   std::string out;
   PutItem(text, &out);
   LineEnd(&out);

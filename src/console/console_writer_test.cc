@@ -30,13 +30,13 @@ struct WriterCase {
 void PrintTo(const WriterCase& c, std::ostream* out) { *out << c.name; }
 
 // Runs the items with standard output sent to a file and gives what reached the file.
-std::string Capture(ConsoleMode mode, const std::vector<Item>& items, int* column) {
+std::string Capture(ConsoleMode mode, const std::vector<Item>& items, int* column, int width = 80) {
   testing_support::TempDir dir;
   std::string path = dir.File("out");
   int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   int saved = dup(STDOUT_FILENO);
   dup2(file, STDOUT_FILENO);
-  StartConsole(mode, 80);
+  StartConsole(mode, width);
   for (const Item& item : items) {
     if (item.op == kWrite) Write(item.text);
     if (item.op == kWriteNumber) Write(item.number);
@@ -137,5 +137,11 @@ TEST_P(WriterTest, WritesTheExpectedBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, WriterTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConsoleWriterTest, TabOnALineNarrowerThanATabStopEndsAtTheLineEnd) {
+  int column = -1;
+  EXPECT_EQ(Capture(ConsoleMode::kScreen, {{kWrite, "ab\tc"}}, &column, 5), "ab   \r\nc");
+  EXPECT_EQ(column, 1);
+}
 
 }  // namespace
