@@ -67,6 +67,7 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
     }
   }
   if (chdir(dir.c_str()) != 0) _exit(126);
+  if (options.remove_dir && rmdir(dir.c_str()) != 0) _exit(124);
   if (!options.interrupt_when.empty()) setpgid(0, 0);
   if (!options.stdin_path.empty()) dup2(open(options.stdin_path.c_str(), O_RDONLY), STDIN_FILENO);
   signal(SIGPIPE, SIG_DFL);
@@ -119,20 +120,27 @@ std::string TempDir::File(const std::string& name) const { return path + "/" + n
 RunResult RunTavisel(const std::string& dir, const RunOptions& options) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return {};
+  // Closed before the fork, so that no process ever holds the reading end.
+  if (options.stdout_closed) close(pipe_fds[0]);
   pid_t pid = fork();
   if (pid == 0) {
     int input =
         open(options.stdin_path.empty() ? "/dev/null" : options.stdin_path.c_str(), O_RDONLY);
     dup2(input, STDIN_FILENO);
     dup2(pipe_fds[1], STDOUT_FILENO);
-    close(pipe_fds[0]);
+    if (!options.stdout_path.empty()) {
+      dup2(open(options.stdout_path.c_str(), O_WRONLY), STDOUT_FILENO);
+    }
+    if (!options.stdout_closed) close(pipe_fds[0]);
     Exec(dir, options);
   }
   close(pipe_fds[1]);
   if (!options.interrupt_when.empty()) Interrupt(pid, dir + "/" + options.interrupt_when);
   RunResult result;
-  ReadInto(pipe_fds[0], &result.output, "");
-  close(pipe_fds[0]);
+  if (!options.stdout_closed) {
+    ReadInto(pipe_fds[0], &result.output, "");
+    close(pipe_fds[0]);
+  }
   result.status = Wait(pid);
   return result;
 }

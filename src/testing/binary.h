@@ -32,7 +32,10 @@ struct RunOptions {
   std::string stdin_path;          ///< what standard input reads ("": /dev/null, or the terminal)
   std::string program;             ///< another binary to run instead of tavisel
   std::string interrupt_when;  ///< a file whose appearance in the folder sends SIGINT to the group
-  int uid = -1;  ///< when running as root, the user to run as (so that permissions hold)
+  int uid = -1;             ///< when running as root, the user to run as (so that permissions hold)
+  bool remove_dir = false;  ///< the folder is removed once the child is in it, before the start
+  std::string stdout_path;  ///< a file or device for standard output instead of the collection
+  bool stdout_closed = false;  ///< standard output is a pipe whose reading end is already closed
 };
 
 /// Runs the binary in `dir` (TZ=UTC) and collects its output and exit status.

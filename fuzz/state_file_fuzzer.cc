@@ -1,0 +1,162 @@
+// The state file: any 0 to 200 bytes as Tavisel.dat, then a backup run and a history report on
+// what the run left. Each run ends normally or with the report of an error that has a message,
+// and every record written is ten bytes of two well-formed fields at a record of the file.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "console/number_text.h"
+#include "console/run_error.h"
+#include "fake_platform.h"
+
+namespace {
+
+using fake_platform::FakeSystem;
+using fake_platform::g_system;
+using fake_platform::ProcessExit;
+
+constexpr size_t kLargestInput = 200;
+constexpr int64_t kRecordCount = 12;
+const platform::LocalTime kClock = {2026, 12, 22, 10, 15, 30, 0};
+const char kResetRecord[] = "    0    0";
+
+[[noreturn]] void Fail(const char* what, const std::string& bytes) {
+  std::fprintf(stderr, "%s: [", what);
+  std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+  std::fputs("]\n", stderr);
+  std::abort();
+}
+
+bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
+
+bool IsHexDigit(char byte) { return IsDigit(byte) || (byte >= 'A' && byte <= 'F'); }
+
+// A number text or its first bytes: a sign position (or none, for five digits), digits with at
+// most one point, then perhaps "E", a sign and digits.
+bool IsNumberTextPrefix(const std::string& text) {
+  size_t i = text[0] == ' ' || text[0] == '-' ? 1 : 0;
+  bool point = false;
+  bool digit = false;
+  for (; i < text.size() && (IsDigit(text[i]) || (text[i] == '.' && !point)); ++i) {
+    point = point || text[i] == '.';
+    digit = digit || IsDigit(text[i]);
+  }
+  if (i == text.size() || !digit) return digit && i == text.size();
+  if (text[i++] != 'E') return false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  while (i < text.size() && IsDigit(text[i])) ++i;
+  return i == text.size();
+}
+
+// The five bytes the program stores for a number: its text, without the sign blank when that
+// makes a five-digit number fit, cut or padded with blanks to five bytes.
+std::string FieldTextOf(float value) {
+  std::string text = FormatNumber(value);
+  if (text.size() == 6 && text[0] == ' ') text.erase(0, 1);
+  text.resize(5, ' ');
+  return text;
+}
+
+// A field as the program writes one: "v1.1 ", "    0", or a number text left-aligned and padded
+// with blanks that reads back as the number it shows. A text of five bytes may be one cut short.
+bool IsWellFormedField(const std::string& field) {
+  if (field == "v1.1 " || field == "    0") return true;
+  size_t end = field.find_last_not_of(' ');
+  if (end == std::string::npos || !IsNumberTextPrefix(field.substr(0, end + 1))) return false;
+  try {
+    if (FieldTextOf(ToSingle(ParseNumber(field))) == field) return true;
+  } catch (const ProcessExit&) {
+    return false;
+  }
+  return end == 4;
+}
+
+void CheckWrites() {
+  for (const fake_platform::FileWrite& write : g_system.writes) {
+    if (write.bytes.size() != 10 || write.offset % 10 != 0) Fail("not a record", write.bytes);
+    if (write.offset / 10 >= kRecordCount) Fail("a record beyond the twelfth", write.bytes);
+    if (!IsWellFormedField(write.bytes.substr(0, 5)) ||
+        !IsWellFormedField(write.bytes.substr(5, 5))) {
+      Fail("a malformed field", write.bytes);
+    }
+  }
+}
+
+// A failure's report is the last thing written: a line end, the message, the module, the
+// location as four and four hexadecimal digits, a line end.
+void CheckEnd(int status) {
+  if (status == 0) return;
+  std::string message = ErrorMessage(status);
+  if (message == "Unprintable error") Fail("an error without a message", g_system.out);
+  std::string head = "\r\n" + message + " in module TAVISEL  at address ";
+  const std::string& out = g_system.out;
+  size_t start = out.size() < head.size() + 11 ? 0 : out.size() - head.size() - 11;
+  if (out.compare(start, head.size(), head) != 0) Fail("no report at the end", out);
+  std::string location = out.substr(start + head.size(), 9);
+  for (size_t i = 0; i < location.size(); ++i) {
+    if (i == 4 ? location[i] != ':' : !IsHexDigit(location[i])) Fail("bad location", out);
+  }
+  if (out.compare(out.size() - 2, 2, "\r\n") != 0) Fail("no line end after the report", out);
+}
+
+// A backup run that ends well wrote the control record, the last-run stamp and the same stamp
+// as the record of the code, then ran the command with the code in place of "@".
+void CheckBackup(int status) {
+  if (status != 0) {
+    if (!g_system.commands.empty()) Fail("a command ran before a failure", g_system.out);
+    return;
+  }
+  if (g_system.commands.size() != 1) Fail("not one command", g_system.out);
+  const std::string& command = g_system.commands[0];
+  if (command.size() != 6 || command.compare(0, 5, "true ") != 0 || !IsDigit(command[5])) {
+    Fail("the command is not the template with a code", command);
+  }
+  const std::string echo = "Command is \"" + command + "\"\r\n";
+  const std::string& out = g_system.out;
+  if (out.size() < echo.size() || out.compare(out.size() - echo.size(), echo.size(), echo) != 0) {
+    Fail("the echo is not the last line", out);
+  }
+  const auto& writes = g_system.writes;
+  int64_t code_offset = (command[5] - '0' + 2) * 10;
+  if (writes.size() != 3 || writes[0].offset != 0 || writes[1].offset != 10 ||
+      writes[2].offset != code_offset || writes[1].bytes != writes[2].bytes ||
+      writes[0].bytes.compare(0, 5, "v1.1 ") != 0) {
+    Fail("the records of a run are not the three it writes", out);
+  }
+}
+
+// The report writes nothing but resets of code records.
+void CheckHistory() {
+  for (const fake_platform::FileWrite& write : g_system.writes) {
+    if (write.offset < 20 || write.bytes != kResetRecord) {
+      Fail("a write that is no reset", write.bytes);
+    }
+  }
+}
+
+// Takes the file by value: a harness starts the report on the bytes that the run left.
+void Start(std::string file) {
+  g_system = FakeSystem{};
+  g_system.file = std::move(file);
+  g_system.clock = kClock;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > kLargestInput) return -1;
+  Start(std::string(reinterpret_cast<const char*>(data), size));
+  int status = fake_platform::RunProgramToEnd({"tavisel", "true @"});
+  CheckEnd(status);
+  CheckWrites();
+  CheckBackup(status);
+
+  Start(g_system.file);
+  status = fake_platform::RunProgramToEnd({"tavisel", "/HISTORY"});
+  CheckEnd(status);
+  CheckWrites();
+  CheckHistory();
+  return 0;
+}
