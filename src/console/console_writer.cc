@@ -109,14 +109,20 @@ bool HasControlByte(std::string_view item) {
   return false;
 }
 
+// Text without control bytes that needs neither a line break nor a wrap goes out as it stands,
+// as its bytes one by one would.
+bool GoesOutAsItStands(std::string_view item) {
+  long room = g_console.width - g_console.column;
+  bool too_long = static_cast<long>(item.size()) > room;
+  if (too_long && (g_console.column != 0 || g_console.mode == ConsoleMode::kScreen)) return false;
+  return !HasControlByte(item);
+}
+
 // The fit rule and the item's bytes; an item longer than a whole line is never cut.
 void PutItem(std::string_view item, std::string* out) {
   int room = g_console.width - g_console.column;
   if (static_cast<long>(item.size()) > room && g_console.column != 0) LineEnd(out);
-  // Text without controls that needs no wrap goes out whole, as the bytes one by one would.
-  bool fits = g_console.mode == ConsoleMode::kStream ||
-              static_cast<long>(item.size()) <= g_console.width - g_console.column;
-  if (fits && !HasControlByte(item)) {
+  if (GoesOutAsItStands(item)) {
     out->append(item);
     g_console.column += static_cast<int>(item.size());
     return;
@@ -161,15 +167,10 @@ void StartConsole(ConsoleMode mode, int width) { g_console = Console{mode, width
 int ConsoleColumn() { return g_console.column; }
 
 void Write(std::string_view text) {
-  // The common item, plain text that fits the line, is written from where it stands.
-  long room = g_console.width - g_console.column;
-  long size = static_cast<long>(text.size());
-  bool breaks = size > room && g_console.column != 0;
-  bool wraps = g_console.mode == ConsoleMode::kScreen && size > room;
-  if (!breaks && !wraps && !HasControlByte(text)) {
-    g_console.column += static_cast<int>(size);
-    Emit(text);
-    return;
+  // The common item is written from where it stands, without a copy.
+  if (GoesOutAsItStands(text)) {
+    g_console.column += static_cast<int>(text.size());
+    return Emit(text);
   }
   std::string out;
   PutItem(text, &out);
