@@ -51,6 +51,9 @@ void ProgramEnd(int status) {
 }
 
 void RunProgram(int argc, char** argv) {
+  // Started with standard output closed, the state file would get its descriptor and the
+  // screens would be written into it.
+  platform::OpenMissingStandardStreams();
   // A closed pipe on standard output must not stop the run before its command is started.
   platform::IgnoreBrokenPipe();
   ReadTodayDateText();

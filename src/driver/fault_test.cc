@@ -134,6 +134,22 @@ TEST(FaultTest, OutputToAClosedPipeIsLostAndTheRunGoesOn) {
   EXPECT_EQ(ReadFile(dir.File("ran")), "1\n");
 }
 
+// Without a standard output the state file must not take its place and receive the screens.
+// (No faketime here: it would hold the free descriptor itself.)
+TEST(FaultTest, NoStandardOutputLeavesTheStateFileClean) {
+  TempDir dir;
+  RunOptions options = BackupRun();
+  options.fake_time.clear();
+  options.no_stdout = true;
+  RunResult result = RunTavisel(dir.path, options);
+  EXPECT_EQ(result.status, 0);
+  std::string state = ReadFile(dir.File("Tavisel.dat"));
+  ASSERT_EQ(state.size(), 40u);
+  EXPECT_EQ(state.substr(0, 10), "v1.1  1   ");
+  EXPECT_EQ(state.substr(10, 10), state.substr(30, 10));
+  EXPECT_EQ(ReadFile(dir.File("ran")), "1\n");
+}
+
 // An interpreter that cannot be started: the run is recorded and echoed, the command never runs.
 TEST(FaultTest, InterpreterThatIsNoProgramIsAnIllegalFunctionCall) {
   struct {

@@ -35,6 +35,10 @@ int TerminalWidth();
 /// 0, or the error number of a device failure that must end the program.
 int WriteStdout(const char* data, size_t size);
 
+/// Opens /dev/null on standard input, output or error where the program was started without
+/// them, so that no file the program opens takes their place.
+void OpenMissingStandardStreams();
+
 /// Makes a write to a closed pipe fail with an error instead of ending the process.
 void IgnoreBrokenPipe();
 

@@ -102,6 +102,15 @@ int WriteStdout(const char* data, size_t size) {
   return 0;
 }
 
+void OpenMissingStandardStreams() {
+  // The lowest free descriptor is the missing stream itself, as the lower ones are open by then.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      OpenRetrying("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    }
+  }
+}
+
 void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
 
 int OpenSharedFile(const char* name, int* handle) {

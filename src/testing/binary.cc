@@ -132,6 +132,7 @@ RunResult RunTavisel(const std::string& dir, const RunOptions& options) {
       dup2(open(options.stdout_path.c_str(), O_WRONLY), STDOUT_FILENO);
     }
     if (!options.stdout_closed) close(pipe_fds[0]);
+    if (options.no_stdout) close(STDOUT_FILENO);
     Exec(dir, options);
   }
   close(pipe_fds[1]);

@@ -36,6 +36,7 @@ struct RunOptions {
   bool remove_dir = false;  ///< the folder is removed once the child is in it, before the start
   std::string stdout_path;  ///< a file or device for standard output instead of the collection
   bool stdout_closed = false;  ///< standard output is a pipe whose reading end is already closed
+  bool no_stdout = false;      ///< the program starts without any standard output
 };
 
 /// Runs the binary in `dir` (TZ=UTC) and collects its output and exit status.
