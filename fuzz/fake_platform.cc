@@ -58,6 +58,8 @@ int WriteStdout(const char* data, size_t size) {
   return 0;
 }
 
+void OpenMissingStandardStreams() {}
+
 void IgnoreBrokenPipe() {}
 
 int OpenSharedFile(const char* /*name*/, int* handle) {
