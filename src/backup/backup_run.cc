@@ -9,13 +9,6 @@
 #include "console/number_text.h"
 #include "state/state_file.h"
 
-namespace {
-
-constexpr int32_t kLastRunRecord = 2;
-constexpr int kFirstCodeRecord = 3;
-
-}  // namespace
-
 void ShowLastRun() {
   ReadRecord(kLastRunRecord);
   float day = ToSingle(ParseNumber(FieldA()));

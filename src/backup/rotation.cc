@@ -12,7 +12,6 @@ const char kRotationTable[] =
 
 namespace {
 
-constexpr int32_t kControlRecord = 1;
 constexpr size_t kTableLength = sizeof kRotationTable - 1;
 
 }  // namespace

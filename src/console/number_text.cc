@@ -133,17 +133,9 @@ void DropTrailingZeros(DecimalDigits* decimal) {
   }
 }
 
-// Most numbers the program prints are small whole ones; they skip the long expansion.
+// The seven significant digits of a magnitude, from its exact decimal expansion.
 DecimalDigits SevenDigits(float magnitude) {
-  FloatParts parts = SplitFloat(magnitude);
-  DecimalDigits decimal;
-  bool small_whole = parts.exponent >= 0 && parts.exponent < 24 &&
-                     (uint64_t{parts.mantissa} << parts.exponent) < (uint64_t{1} << 24);
-  if (small_whole) {
-    AppendDecimal(&decimal.digits, uint64_t{parts.mantissa} << parts.exponent, 1);
-  } else {
-    decimal = ExactDigits(parts);
-  }
+  DecimalDigits decimal = ExactDigits(SplitFloat(magnitude));
   RoundHalfUp(&decimal, 16);
   RoundHalfUp(&decimal, 7);
   DropTrailingZeros(&decimal);

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int kCodeCount = 10;
-constexpr int kFirstCodeRecord = 3;
 const char kNeverUsedField[] = "    0";
 
 // A code record whose day reads as 0 was never stamped; it is rewritten with zero stamps.

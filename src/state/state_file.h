@@ -8,6 +8,15 @@
 /// The state file's name, in the current folder.
 extern const char kStateFileName[];
 
+/// The record of the rotation cursor.
+constexpr int32_t kControlRecord = 1;
+
+/// The record of the latest backup run's stamp.
+constexpr int32_t kLastRunRecord = 2;
+
+/// The record of code 0; code c has record c + 3.
+constexpr int32_t kFirstCodeRecord = 3;
+
 /// The two 5-byte halves of the record buffer.
 enum class Field { kA, kB };
 
