@@ -1,4 +1,4 @@
-# Install rules, the Debian package and the checks of the documentation.
+# Install rules and the Debian package.
 include(GNUInstallDirs)
 
 install(TARGETS tavisel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -22,16 +22,3 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
-
-if(BUILD_TESTING)
-  find_program(MANDOC mandoc)
-  if(MANDOC)
-    # Every message fails the check, a warning as much as an error.
-    add_test(NAME manual_page_lint
-             COMMAND sh -c "out=$(\"$0\" -Tlint -W warning \"$1\" 2>&1); rc=$?; \
-printf '%s' \"$out\"; test $rc -eq 0 && test -z \"$out\""
-                     ${MANDOC} ${CMAKE_CURRENT_SOURCE_DIR}/doc/tavisel.1)
-  endif()
-  add_test(NAME documented_examples
-           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/doc/examples_test.sh $<TARGET_FILE:tavisel>)
-endif()

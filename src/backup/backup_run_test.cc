@@ -29,11 +29,11 @@ std::string RecordingInterpreter(const TempDir& dir) {
 }
 
 RunOptions BackupOptions(const std::string& comspec, const std::vector<std::string>& args,
-                         const std::string& fake_time = "") {
+                         const std::string& clock = "") {
   RunOptions options;
   options.args = args;
   options.env = {"COMSPEC=" + comspec};
-  options.fake_time = fake_time;
+  options.clock = clock;
   return options;
 }
 

@@ -34,7 +34,7 @@ RunOptions BackupRun(const std::string& comspec = "/bin/sh") {
   RunOptions options;
   options.args = {"echo @ > ran"};
   options.env = {"COMSPEC=" + comspec};
-  options.fake_time = "1992-11-03 10:15:00";
+  options.clock = "1992-11-03 10:15:00";
   return options;
 }
 
@@ -135,18 +135,13 @@ TEST(FaultTest, OutputToAClosedPipeIsLostAndTheRunGoesOn) {
 }
 
 // Without a standard output the state file must not take its place and receive the screens.
-// (No faketime here: it would hold the free descriptor itself.)
 TEST(FaultTest, NoStandardOutputLeavesTheStateFileClean) {
   TempDir dir;
   RunOptions options = BackupRun();
-  options.fake_time.clear();
   options.no_stdout = true;
   RunResult result = RunTavisel(dir.path, options);
   EXPECT_EQ(result.status, 0);
-  std::string state = ReadFile(dir.File("Tavisel.dat"));
-  ASSERT_EQ(state.size(), 40u);
-  EXPECT_EQ(state.substr(0, 10), "v1.1  1   ");
-  EXPECT_EQ(state.substr(10, 10), state.substr(30, 10));
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), kFirstRunFile);
   EXPECT_EQ(ReadFile(dir.File("ran")), "1\n");
 }
 

@@ -23,10 +23,10 @@ const std::string k14(14, ' ');
 const std::string kZeros(10, '\0');
 const std::string kReset = "    0    0";
 
-RunResult History(const TempDir& dir, const std::string& fake_time) {
+RunResult History(const TempDir& dir, const std::string& clock) {
   RunOptions options;
   options.args = {"/HISTORY"};
-  options.fake_time = fake_time;
+  options.clock = clock;
   return RunTavisel(dir.path, options);
 }
 

@@ -64,22 +64,6 @@ int g_open_file = -1;
 
 }  // namespace
 
-LocalTime ReadLocalTime() {
-  struct timespec now {};
-  clock_gettime(CLOCK_REALTIME, &now);
-  struct tm local {};
-  localtime_r(&now.tv_sec, &local);
-  LocalTime result;
-  result.year = local.tm_year + 1900;
-  result.month = local.tm_mon + 1;
-  result.day = local.tm_mday;
-  result.hour = local.tm_hour;
-  result.minute = local.tm_min;
-  result.second = local.tm_sec;
-  result.nanosecond = now.tv_nsec;
-  return result;
-}
-
 bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }

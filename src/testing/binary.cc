@@ -28,6 +28,7 @@ bool HasName(const std::string& entry, const std::string& name) {
 std::vector<std::string> Environment(const RunOptions& options) {
   std::vector<std::string> names = options.unset;
   names.push_back("TZ");
+  names.push_back("TAVISEL_TEST_CLOCK");
   for (const std::string& entry : options.env) names.push_back(entry.substr(0, entry.find('=')));
   std::vector<std::string> result;
   for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -36,16 +37,18 @@ std::vector<std::string> Environment(const RunOptions& options) {
     if (!replaced) result.push_back(*entry);
   }
   result.push_back("TZ=UTC");
+  if (!options.clock.empty()) result.push_back("TAVISEL_TEST_CLOCK=" + options.clock);
   for (const std::string& entry : options.env) result.push_back(entry);
   return result;
 }
 
 std::vector<std::string> Arguments(const RunOptions& options) {
   std::vector<std::string> argv;
-  if (!options.fake_time.empty()) {
-    argv = {"faketime", "-f", "@" + options.fake_time};
+  if (!options.program.empty()) {
+    argv.push_back(options.program);
+  } else {
+    argv.push_back(options.clock.empty() ? TAVISEL_BINARY : TAVISEL_FIXED_CLOCK_BINARY);
   }
-  argv.push_back(options.program.empty() ? TAVISEL_BINARY : options.program);
   argv.insert(argv.end(), options.args.begin(), options.args.end());
   return argv;
 }

@@ -28,9 +28,10 @@ struct RunOptions {
   std::vector<std::string> args;   ///< the words after the program's name
   std::vector<std::string> env;    ///< NAME=VALUE entries set or replaced
   std::vector<std::string> unset;  ///< names removed from the environment
-  std::string fake_time;           ///< "YYYY-MM-DD hh:mm:ss" to start the clock at, or ""
-  std::string stdin_path;          ///< what standard input reads ("": /dev/null, or the terminal)
-  std::string program;             ///< another binary to run instead of tavisel
+  std::string
+      clock;  ///< "YYYY-MM-DD hh:mm:ss": run the build whose clock stands there; "": the real one
+  std::string stdin_path;      ///< what standard input reads ("": /dev/null, or the terminal)
+  std::string program;         ///< another binary to run instead of tavisel
   std::string interrupt_when;  ///< a file whose appearance in the folder sends SIGINT to the group
   int uid = -1;             ///< when running as root, the user to run as (so that permissions hold)
   bool remove_dir = false;  ///< the folder is removed once the child is in it, before the start

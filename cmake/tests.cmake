@@ -1,0 +1,50 @@
+# The tests: one GoogleTest binary, a build of the program with a set clock for the dated runs,
+# and the checks of the manual page and of the documented examples.
+find_package(GTest QUIET)
+if(NOT GTest_FOUND)
+  message(FATAL_ERROR "GoogleTest was not found; the tests need it. On Debian or Ubuntu: "
+                      "apt-get install libgtest-dev. To build without the tests, configure "
+                      "with -DBUILD_TESTING=OFF.")
+endif()
+
+# Every test ends within a minute, so that a fault that loops fails instead of hanging.
+set(TAVISEL_TEST_TIMEOUT 60)
+
+# The real program, but with the clock that TAVISEL_TEST_CLOCK sets.
+add_executable(tavisel_fixed_clock src/driver/main.cc src/testing/fixed_clock.cc)
+target_link_libraries(tavisel_fixed_clock PRIVATE tavisel_program tavisel_platform)
+
+add_executable(tavisel_tests
+  src/backup/backup_run_test.cc
+  src/backup/command_line_test.cc
+  src/backup/rotation_test.cc
+  src/calendar/clock_minutes_test.cc
+  src/calendar/day_number_test.cc
+  src/calendar/system_time_test.cc
+  src/console/console_writer_test.cc
+  src/console/number_text_test.cc
+  src/console/run_error_test.cc
+  src/driver/command_text_test.cc
+  src/driver/driver_test.cc
+  src/driver/fault_test.cc
+  src/history/history_test.cc
+  src/state/state_file_test.cc
+  src/testing/binary.cc
+  ${TAVISEL_CLOCK_SOURCE}
+)
+target_link_libraries(tavisel_tests PRIVATE tavisel_program tavisel_platform GTest::gtest_main)
+target_compile_definitions(tavisel_tests PRIVATE
+  TAVISEL_BINARY="$<TARGET_FILE:tavisel>"
+  TAVISEL_FIXED_CLOCK_BINARY="$<TARGET_FILE:tavisel_fixed_clock>")
+add_dependencies(tavisel_tests tavisel tavisel_fixed_clock)
+include(GoogleTest)
+gtest_discover_tests(tavisel_tests DISCOVERY_TIMEOUT 30
+                     PROPERTIES TIMEOUT ${TAVISEL_TEST_TIMEOUT})
+
+add_test(NAME manual_page_lint
+         COMMAND sh ${PROJECT_SOURCE_DIR}/doc/lint-manual.sh ${PROJECT_SOURCE_DIR}/doc/tavisel.1)
+add_test(NAME documented_examples
+         COMMAND bash ${PROJECT_SOURCE_DIR}/doc/examples_test.sh $<TARGET_FILE:tavisel>
+                 $<TARGET_FILE:tavisel_fixed_clock>)
+set_tests_properties(manual_page_lint documented_examples
+                     PROPERTIES TIMEOUT ${TAVISEL_TEST_TIMEOUT})
