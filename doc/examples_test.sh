@@ -2,16 +2,19 @@
 # Runs the commands and examples of README.md and doc/tavisel.1 as they are written there, each in
 # a folder of its own, and checks that each does what the text says. Every example is first looked
 # up in the text, so an example that changes there fails here until the check follows it.
-# Usage: doc/examples_test.sh PATH_TO_TAVISEL
+# Usage: doc/examples_test.sh PATH_TO_TAVISEL PATH_TO_FIXED_CLOCK_BUILD
+# The second program is the test build whose clock stands at TAVISEL_TEST_CLOCK; the dated
+# sessions run it under the name tavisel.
 # Backquotes in single quotes are Markdown here, and the names that ls lists are plain.
 # shellcheck disable=SC2016,SC2012
 set -uo pipefail
 
-if (($# != 1)); then
-  echo "usage: $0 PATH_TO_TAVISEL" >&2
+if (($# != 2)); then
+  echo "usage: $0 PATH_TO_TAVISEL PATH_TO_FIXED_CLOCK_BUILD" >&2
   exit 2
 fi
 tavisel=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+fixed_clock=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 build=$(dirname "$tavisel")
 root=$(cd "$(dirname "$0")/.." && pwd)
 readme=$root/README.md
@@ -20,9 +23,16 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The examples call the program by its name, as a user who installed it does.
-mkdir "$work/bin"
+mkdir "$work/bin" "$work/dated-bin"
 ln -s "$tavisel" "$work/bin/tavisel"
+ln -s "$fixed_clock" "$work/dated-bin/tavisel"
 export PATH="$work/bin:$PATH"
+# dated TIME COMMAND...: the command, with tavisel's clock standing at TIME.
+dated() {
+  local when=$1
+  shift
+  PATH="$work/dated-bin:$PATH" TAVISEL_TEST_CLOCK=$when "$@"
+}
 export TZ=UTC LC_ALL=C
 unset COMSPEC AT
 
@@ -97,7 +107,7 @@ run() {
 session() {
   local dir=$1 command=$2 when=${3:-} output
   if [[ -n $when ]]; then
-    output=$(cd "$dir" && faketime "$when" bash -c "$command" 2>&1 | tr -d '\r')
+    output=$(cd "$dir" && dated "$when" bash -c "$command" 2>&1 | tr -d '\r')
   else
     output=$(run "$dir" "$command")
   fi
@@ -114,9 +124,6 @@ control_record() {
   printf 'v1.1 %-5s' " $2" | dd of="$1/Tavisel.dat" conv=notrunc status=none
 }
 
-have_faketime=no
-if command -v faketime >/dev/null; then have_faketime=yes; fi
-
 quick_start() {
   local dir
   dir=$(fresh)
@@ -128,15 +135,11 @@ quick_start() {
 
 # The runs of the backup-run, history and state-file sections, on four days of December 2026.
 documented_day() {
-  if [[ $have_faketime == no ]]; then
-    skip "faketime is not installed: the dated session, history report and state file"
-    return
-  fi
   local dir template='rm -rf backup/set-@ && cp -a docs backup/set-@'
   dir=$(fresh)
   in_both "tavisel '$template'"
   for when in '2026-12-19 21:30:00' '2026-12-20 10:00:00' '2026-12-22 00:59:00'; do
-    (cd "$dir" && faketime "$when" tavisel "$template" >/dev/null)
+    (cd "$dir" && dated "$when" tavisel "$template" >/dev/null)
   done
   session "$dir" "tavisel '$template'" '2026-12-22 09:00:00'
   in_page 'Last Code was at 00:59 on 22/12/26'
