@@ -24,6 +24,6 @@ char AdvanceRotation() {
   SetNumberField(Field::kB, cursor);
   WriteRecord(kControlRecord);
   int16_t position = RoundToInt16(cursor);
-  if (position < 1) RunError(5);
+  if (position < 1) RunError(kIllegalFunctionCall);
   return kRotationTable[position - 1];
 }

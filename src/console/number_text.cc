@@ -286,7 +286,7 @@ double DecimalValue(const DecimalNumber& number) {
   int power = number.places + number.exponent;
   long double value = static_cast<long double>(number.significand);
   value = power >= 0 ? value * PowerOfTen(power) : value / PowerOfTen(-power);
-  if (value >= kDoubleOverflow) RunError(6);
+  if (value >= kDoubleOverflow) RunError(kOverflow);
   double magnitude = static_cast<double>(value);
   return number.negative ? -magnitude : magnitude;
 }
@@ -307,7 +307,7 @@ void CheckTypeMark(const DecimalNumber& number, double value, char mark) {
   for (const TypeMark& whole : kWholeMarks) {
     if (mark != whole.mark) continue;
     bool digits_only = number.has_digit && !number.has_point && !number.has_exponent;
-    if (!digits_only || value < whole.low || value > whole.high) RunError(13);
+    if (!digits_only || value < whole.low || value > whole.high) RunError(kTypeMismatch);
   }
 }
 
@@ -339,9 +339,9 @@ double RadixValue(Scanner* scanner) {
 }
 
 long double RoundInRange(long double x, long double low, long double high) {
-  if (!std::isfinite(x)) RunError(6);
+  if (!std::isfinite(x)) RunError(kOverflow);
   long double rounded = std::nearbyint(x);
-  if (rounded < low || rounded > high) RunError(6);
+  if (rounded < low || rounded > high) RunError(kOverflow);
   return rounded;
 }
 
@@ -415,7 +415,7 @@ double ParseNumber(const std::string& text) {
 constexpr long double kSingleOverflow = 0x1.ffffffp127L;
 
 float ToSingle(long double x) {
-  if (std::isnan(x) || std::fabs(x) >= kSingleOverflow) RunError(6);
+  if (std::isnan(x) || std::fabs(x) >= kSingleOverflow) RunError(kOverflow);
   return static_cast<float>(x);
 }
 

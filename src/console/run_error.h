@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "console/error_number.h"
+
 /// Ends the program with the one-line report of error `number` and that number as exit status.
 /// The caller's file and line give the report's location text.
 [[noreturn]] void RunError(int number, const char* file = __builtin_FILE(),

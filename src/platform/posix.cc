@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "console/error_number.h"
 #include "platform/platform.h"
 
 extern char** environ;
@@ -16,33 +17,44 @@ extern char** environ;
 namespace platform {
 namespace {
 
-// What a failed call was doing decides the error number of some errno values.
-enum Action { kOpen, kCreate, kTransfer };
+// Whether a failed call was opening (or creating) the file or moving bytes decides the error
+// number of some errno values.
+enum Action { kOpen, kTransfer };
 
 struct ErrnoMapping {
   int err;
-  int on_open;
-  int on_create;
-  int on_transfer;
+  ErrorNumber on_open;
+  ErrorNumber on_transfer;
 };
 
 // The one table from errno to the program's error numbers (documented in the README).
 constexpr ErrnoMapping kErrnoMappings[] = {
-    {ENOENT, 76, 76, 75}, {ENOTDIR, 76, 76, 75}, {EACCES, 75, 75, 75},  {EPERM, 75, 75, 75},
-    {EISDIR, 75, 75, 75}, {EROFS, 70, 70, 70},   {ETXTBSY, 70, 70, 70}, {EAGAIN, 70, 70, 70},
-    {EMFILE, 67, 67, 67}, {ENFILE, 67, 67, 67},  {ENOSPC, 67, 67, 61},  {EDQUOT, 67, 67, 61},
-    {EFBIG, 75, 75, 61},  {EIO, 57, 57, 57},     {ENXIO, 68, 68, 68},   {ENODEV, 68, 68, 68},
-    {ENOMEM, 7, 7, 7},    {EBADF, 75, 75, 75},
+    {ENOENT, kPathNotFound, kPathFileAccessError},
+    {ENOTDIR, kPathNotFound, kPathFileAccessError},
+    {EACCES, kPathFileAccessError, kPathFileAccessError},
+    {EPERM, kPathFileAccessError, kPathFileAccessError},
+    {EISDIR, kPathFileAccessError, kPathFileAccessError},
+    {EROFS, kPermissionDenied, kPermissionDenied},
+    {ETXTBSY, kPermissionDenied, kPermissionDenied},
+    {EAGAIN, kPermissionDenied, kPermissionDenied},
+    {EMFILE, kTooManyFiles, kTooManyFiles},
+    {ENFILE, kTooManyFiles, kTooManyFiles},
+    {ENOSPC, kTooManyFiles, kDiskFull},
+    {EDQUOT, kTooManyFiles, kDiskFull},
+    {EFBIG, kPathFileAccessError, kDiskFull},
+    {EIO, kDeviceIoError, kDeviceIoError},
+    {ENXIO, kDeviceUnavailable, kDeviceUnavailable},
+    {ENODEV, kDeviceUnavailable, kDeviceUnavailable},
+    {ENOMEM, kOutOfMemory, kOutOfMemory},
+    {EBADF, kPathFileAccessError, kPathFileAccessError},
 };
 
-constexpr int kUnmappedError = 75;
+constexpr ErrorNumber kUnmappedError = kPathFileAccessError;
 constexpr long kKeyPauseNanoseconds = 150 * 1000 * 1000;
 
 int ErrorNumberFor(int err, Action action) {
   for (const ErrnoMapping& row : kErrnoMappings) {
-    if (row.err != err) continue;
-    if (action == kOpen) return row.on_open;
-    return action == kCreate ? row.on_create : row.on_transfer;
+    if (row.err == err) return action == kOpen ? row.on_open : row.on_transfer;
   }
   return kUnmappedError;
 }
@@ -101,7 +113,7 @@ int OpenSharedFile(const char* name, int* handle) {
   int fd = OpenRetrying(name, O_RDWR);
   if (fd < 0 && errno == ENOENT) {
     fd = OpenRetrying(name, O_RDWR | O_CREAT);
-    if (fd < 0) return ErrorNumberFor(errno, kCreate);
+    if (fd < 0) return ErrorNumberFor(errno, kOpen);
   }
   for (int flags : {O_WRONLY, O_RDONLY}) {
     if (fd >= 0 || !IsAccessRefusal(errno)) break;
@@ -203,7 +215,7 @@ int RunInterpreter(const std::string& command, int* exit_status) {
   }
   sigaction(SIGINT, &saved_int, nullptr);
   sigaction(SIGQUIT, &saved_quit, nullptr);
-  if (err != 0) return err == ENOMEM || err == EAGAIN ? 7 : 5;
+  if (err != 0) return err == ENOMEM || err == EAGAIN ? kOutOfMemory : kIllegalFunctionCall;
   *exit_status = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
   return 0;
 }

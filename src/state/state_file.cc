@@ -22,8 +22,8 @@ struct StateFile {
 StateFile g_state_file;
 
 int64_t RecordOffset(int32_t n) {
-  if (!g_state_file.open) RunError(52);
-  if (n <= 0) RunError(63);
+  if (!g_state_file.open) RunError(kBadFileNameOrNumber);
+  if (n <= 0) RunError(kBadRecordNumber);
   return (static_cast<int64_t>(n) - 1) * kRecordLength;
 }
 
@@ -54,7 +54,7 @@ void WriteRecord(int32_t n) {
   int error = platform::WriteAt(g_state_file.handle, offset, g_state_file.record_buffer,
                                 kRecordLength, &put);
   if (error != 0) RunError(error);
-  if (put < kRecordLength) RunError(61);
+  if (put < kRecordLength) RunError(kDiskFull);
 }
 
 std::string FieldA() { return std::string(FieldStart(Field::kA), kFieldLength); }
