@@ -28,6 +28,7 @@ add_executable(tavisel_tests
   src/driver/driver_test.cc
   src/driver/fault_test.cc
   src/history/history_test.cc
+  src/platform/shell_words_test.cc
   src/state/state_file_test.cc
   src/testing/binary.cc
   ${TAVISEL_CLOCK_SOURCE}

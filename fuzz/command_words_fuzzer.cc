@@ -1,5 +1,5 @@
 // Command-line words: the input split at zero bytes is the argv after the program's name. For
-// two or more words, the command text that CommandTextFromWords rebuilds must split back, by the
+// two or more words, the command text that JoinShellWords rebuilds must split back, by the
 // word rule of a POSIX shell, into the same words, with nothing left for the shell to expand.
 #include <cstdint>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/command_text.h"
+#include "platform/shell_words.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& word : words) {
     if (word.find('\r') != std::string::npos) return -1;
   }
-  std::string text = CommandTextFromWords(words);
+  std::string text = JoinShellWords(words);
   ShellWords split = SplitLikeAShell(text);
   if (!split.plain) Fail("the shell would expand or reject the command", text);
   if (split.words != words) Fail("the shell reads other words", text);

@@ -29,14 +29,15 @@ struct FakeSystem {
   std::vector<FileWrite> writes;      ///< every write, in order
   platform::LocalTime clock;          ///< what every reading of the clock gives
   std::string out;                    ///< everything written to standard output
+  std::string err;                    ///< everything written to standard error
   std::vector<std::string> commands;  ///< every command handed to the interpreter
 };
 
 /// The fake system that the platform functions work on.
 extern FakeSystem g_system;
 
-/// The handle that the one file gets when it is opened.
-constexpr int kFileHandle = 3;
+/// The handle value that the one file gets when it is opened.
+constexpr intptr_t kFileHandle = 3;
 
 /// Runs the whole program on `words` (its name first) and gives the exit status it ended with.
 int RunProgramToEnd(std::vector<std::string> words);

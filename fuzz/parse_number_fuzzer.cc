@@ -10,24 +10,14 @@
 
 #include "console/number_text.h"
 #include "console/run_error.h"
-#include "fake_platform.h"
 
 namespace {
-
-using fake_platform::g_system;
-using fake_platform::ProcessExit;
 
 [[noreturn]] void Fail(const char* what, const std::string& text) {
   std::fprintf(stderr, "%s: [", what);
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fputs("]\n", stderr);
   std::abort();
-}
-
-// The report of a RunError closes what was written.
-void CheckReport(int status, const std::string& input) {
-  std::string head = std::string("\r\n") + ErrorMessage(status) + " in module TAVISEL  at address ";
-  if (g_system.out.compare(0, head.size(), head) != 0) Fail("report missing", input);
 }
 
 // Half a unit in the seventh significant digit is the most the number text may lose; a little
@@ -54,8 +44,8 @@ void CheckValue(double value, const std::string& input) {
   float stored = 0;
   try {
     stored = ToSingle(value);
-  } catch (const ProcessExit& end) {
-    if (end.status != 6 || std::fabs(value) <= FLT_MAX) Fail("storing failed", input);
+  } catch (const RunFailure& failure) {
+    if (failure.number != kOverflow || std::fabs(value) <= FLT_MAX) Fail("storing failed", input);
     return;
   }
   // Storing rounds to the nearest float: at most half a float unit, relative 2^-24.
@@ -67,7 +57,7 @@ void CheckValue(double value, const std::string& input) {
   double read_back = 0;
   try {
     read_back = ParseNumber(text);
-  } catch (const ProcessExit&) {
+  } catch (const RunFailure&) {
     Fail("the number text did not read back", text);
   }
   if (!WithinSevenDigits(read_back, stored)) Fail("the number text read back wrong", text);
@@ -77,13 +67,13 @@ void CheckValue(double value, const std::string& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string input(reinterpret_cast<const char*>(data), size);
-  g_system = fake_platform::FakeSystem{};
   double value = 0;
   try {
     value = ParseNumber(input);
-  } catch (const ProcessExit& end) {
-    if (end.status != 6 && end.status != 13) Fail("ParseNumber ended with another error", input);
-    CheckReport(end.status, input);
+  } catch (const RunFailure& failure) {
+    if (failure.number != kOverflow && failure.number != kTypeMismatch) {
+      Fail("ParseNumber ended with another error", input);
+    }
     return 0;
   }
   CheckValue(value, input);

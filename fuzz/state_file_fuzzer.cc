@@ -15,7 +15,6 @@ namespace {
 
 using fake_platform::FakeSystem;
 using fake_platform::g_system;
-using fake_platform::ProcessExit;
 
 constexpr size_t kLargestInput = 200;
 constexpr int64_t kRecordCount = 12;
@@ -67,7 +66,7 @@ bool IsWellFormedField(const std::string& field) {
   if (end == std::string::npos || !IsNumberTextPrefix(field.substr(0, end + 1))) return false;
   try {
     if (FieldTextOf(ToSingle(ParseNumber(field))) == field) return true;
-  } catch (const ProcessExit&) {
+  } catch (const RunFailure&) {
     return false;
   }
   return end == 4;

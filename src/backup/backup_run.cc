@@ -19,11 +19,15 @@ void ShowLastRun() {
   WriteLine(DayNumberToDate(day));
 }
 
+namespace {
+
 void ReplaceCodeMarks(std::string* command, char code) {
   for (char& byte : *command) {
     if (byte == '@') byte = code;
   }
 }
+
+}  // namespace
 
 int RunBackup(std::string command_text) {
   char code = AdvanceRotation();

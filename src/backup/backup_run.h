@@ -5,9 +5,6 @@
 /// Writes the "Last Code was at" line from the last-run record; the record stays in the buffer.
 void ShowLastRun();
 
-/// Puts the backup code in place of every "@" of the command.
-void ReplaceCodeMarks(std::string* command, char code);
-
 /// The backup run: advances the rotation, stamps the run, closes the state file, echoes the
 /// finished command and runs it. Gives the command's exit status.
 int RunBackup(std::string command_text);

@@ -6,7 +6,11 @@
 
 #include <string>
 
+#include "testing/failure.h"
+
 namespace {
+
+using testing_support::FailureNumberOf;
 
 // A command of `length` bytes that exits with status 3.
 std::string CommandOfLength(size_t length) {
@@ -21,15 +25,14 @@ TEST(CommandLineTest, CommandOf124BytesRuns) {
 
 TEST(CommandLineTest, CommandOf125BytesFailsBeforeAnythingStarts) {
   unsetenv("COMSPEC");
-  EXPECT_EXIT(RunCommandLine("touch started;" + CommandOfLength(111)), ::testing::ExitedWithCode(5),
-              "");
+  EXPECT_EQ(FailureNumberOf([] { RunCommandLine("touch started;" + CommandOfLength(111)); }), 5);
   EXPECT_NE(access("started", F_OK), 0);
 }
 
 TEST(CommandLineTest, InterpreterThatCannotStartFails) {
   for (const char* comspec : {"/nonexistent/sh", "/tmp", "/etc/hostname", ""}) {
     setenv("COMSPEC", comspec, 1);
-    EXPECT_EXIT(RunCommandLine("true"), ::testing::ExitedWithCode(5), "") << comspec;
+    EXPECT_EQ(FailureNumberOf([] { RunCommandLine("true"); }), 5) << comspec;
   }
 }
 

@@ -2,8 +2,8 @@
 
 #include "console/number_text.h"
 #include "console/run_error.h"
-#include "driver/driver.h"
 #include "state/state_file.h"
+#include "version.h"
 
 const char kRotationTable[] =
     "1234512346123471234823456234572345023451345673456034569345624567045679456784567356709567085"

@@ -8,9 +8,11 @@
 
 #include "state/state_file.h"
 #include "testing/binary.h"
+#include "testing/failure.h"
 
 namespace {
 
+using testing_support::FailureNumberOf;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -79,7 +81,9 @@ TEST(RotationTest, CursorBelowTheTableFailsAfterItWasAdvanced) {
   TempDir dir;
   std::string path = dir.File("Tavisel.dat");
   WriteFile(path, "v1.1 -1   ");
-  EXPECT_EXIT((OpenStateFile(path.c_str()), AdvanceRotation()), ::testing::ExitedWithCode(5), "");
+  OpenStateFile(path.c_str());
+  EXPECT_EQ(FailureNumberOf(AdvanceRotation), 5);
+  CloseStateFile();
   EXPECT_EQ(ReadFile(path), "v1.1  0   ");
 }
 
@@ -87,7 +91,9 @@ TEST(RotationTest, CursorThatCannotBeReadFailsBeforeAnyWrite) {
   TempDir dir;
   std::string path = dir.File("Tavisel.dat");
   WriteFile(path, "v1.1 1E39 ");
-  EXPECT_EXIT((OpenStateFile(path.c_str()), AdvanceRotation()), ::testing::ExitedWithCode(6), "");
+  OpenStateFile(path.c_str());
+  EXPECT_EQ(FailureNumberOf(AdvanceRotation), 6);
+  CloseStateFile();
   EXPECT_EQ(ReadFile(path), "v1.1 1E39 ");
 }
 

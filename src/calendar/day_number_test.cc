@@ -7,6 +7,8 @@
 #include <ctime>
 #include <string>
 
+#include "testing/failure.h"
+
 namespace {
 
 struct DateCase {
@@ -136,7 +138,7 @@ TEST(DayNumberTest, AnyWholeNumberWithinTheYearCountGivesAProperDate) {
 TEST(DayNumberTest, NumberBeyondTheYearCountFailsWithOverflow) {
   for (float n : {static_cast<float>(kHighestNumber + 1), static_cast<float>(kLowestNumber - 1),
                   1e10f, -3.4e38f}) {
-    EXPECT_EXIT(DayNumberToDate(n), ::testing::ExitedWithCode(6), "") << n;
+    EXPECT_EQ(testing_support::FailureNumberOf([n] { DayNumberToDate(n); }), 6) << n;
   }
 }
 

@@ -10,7 +10,11 @@
 #include <random>
 #include <string>
 
+#include "testing/failure.h"
+
 namespace {
+
+using testing_support::FailureNumberOf;
 
 TEST(FormatNumberTest, Singles) {
   struct {
@@ -249,7 +253,7 @@ TEST(ParseNumberDeathTest, TypeMismatch) {
                          "-%",     "1.0&",    "2147483648&", "-2147483649&", ".&",   "\r&H1F"};
   for (const char* text : texts) {
     SCOPED_TRACE(text);
-    EXPECT_EXIT(ParseNumber(text), ::testing::ExitedWithCode(13), "");
+    EXPECT_EQ(FailureNumberOf([text] { ParseNumber(text); }), 13);
   }
 }
 
@@ -258,7 +262,7 @@ TEST(ParseNumberDeathTest, Overflow) {
       "1E400", "-1E400", "1E99999", "1.797693134862316E308", "1" + std::string(400, '0'), "1E400%"};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
-    EXPECT_EXIT(ParseNumber(text), ::testing::ExitedWithCode(6), "");
+    EXPECT_EQ(FailureNumberOf([&text] { ParseNumber(text); }), 6);
   }
 }
 
@@ -282,8 +286,8 @@ TEST(ToSingleDeathTest, Overflow) {
   long double values[] = {0x1.ffffffp127L, -0x1.ffffffp127L, 1e39L,
                           std::numeric_limits<long double>::infinity(),
                           std::numeric_limits<long double>::quiet_NaN()};
-  for (long double value : values) EXPECT_EXIT(ToSingle(value), ::testing::ExitedWithCode(6), "");
-  EXPECT_EXIT(ToSingle(ParseNumber("1E39")), ::testing::ExitedWithCode(6), "");
+  for (long double value : values) EXPECT_EQ(FailureNumberOf([value] { ToSingle(value); }), 6);
+  EXPECT_EQ(FailureNumberOf([] { ToSingle(ParseNumber("1E39")); }), 6);
 }
 
 TEST(FloorTest, Values) {
@@ -316,11 +320,11 @@ TEST(RoundToIntDeathTest, Overflow) {
   const long double kInfinity = std::numeric_limits<long double>::infinity();
   long double int16_values[] = {32767.5L, 40000, -32768.51L, -32769, kNaN, kInfinity};
   for (long double value : int16_values) {
-    EXPECT_EXIT(RoundToInt16(value), ::testing::ExitedWithCode(6), "");
+    EXPECT_EQ(FailureNumberOf([value] { RoundToInt16(value); }), 6);
   }
   long double int32_values[] = {3e9L, 2147483647.5L, -2147483649.0L, kNaN, -kInfinity};
   for (long double value : int32_values) {
-    EXPECT_EXIT(RoundToInt32(value), ::testing::ExitedWithCode(6), "");
+    EXPECT_EQ(FailureNumberOf([value] { RoundToInt32(value); }), 6);
   }
 }
 

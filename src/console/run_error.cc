@@ -1,6 +1,7 @@
 #include "console/run_error.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -42,6 +43,10 @@ void AppendHex16(std::string* text, uint32_t value) {
   for (int shift = 12; shift >= 0; shift -= 4) text->push_back(kHexDigits[(value >> shift) & 15]);
 }
 
+void WriteText(const std::string& text) { platform::WriteStdout(text.data(), text.size()); }
+
+}  // namespace
+
 // The location names the raising source file (by a hash of its base name, so that it does not
 // depend on where the tree was built) and the line within it.
 std::string LocationText(const char* file, int line) {
@@ -50,8 +55,9 @@ std::string LocationText(const char* file, int line) {
     if (*p == '/' || *p == '\\') base = p + 1;
   }
   uint32_t hash = 2166136261u;
-  for (const char* p = base; *p != '\0'; ++p)
+  for (const char* p = base; *p != '\0'; ++p) {
     hash = (hash ^ static_cast<unsigned char>(*p)) * 16777619u;
+  }
   std::string text;
   AppendHex16(&text, (hash ^ (hash >> 16)) & 0xFFFF);
   text.push_back(':');
@@ -59,9 +65,9 @@ std::string LocationText(const char* file, int line) {
   return text;
 }
 
-void WriteText(const std::string& text) { platform::WriteStdout(text.data(), text.size()); }
-
-}  // namespace
+void RunError(int number, std::string detail, const char* file, int line) {
+  throw RunFailure{number, std::move(detail), LocationText(file, line)};
+}
 
 const char* ErrorMessage(int number) {
   for (const ErrorText& entry : kErrorTexts) {
@@ -70,22 +76,22 @@ const char* ErrorMessage(int number) {
   return "Unprintable error";
 }
 
-std::string ErrorReport(int number, const char* file, int line) {
+std::string ErrorReport(int number, const std::string& location) {
   std::string report = "\r\n";
   report += ErrorMessage(number);
   report += " in module TAVISEL  at address ";
-  report += LocationText(file, line);
+  report += location;
   report += "\r\n";
   return report;
 }
 
-void RunError(int number, const char* file, int line) {
-  WriteText(ErrorReport(number, file, line));
-  platform::CloseAllFiles();
-  if (platform::StdinIsTerminal() && platform::StdoutIsTerminal()) {
-    WriteText("\r\nHit any key to return to system");
-    platform::WaitForKey();
-    WriteText("\r\n");
-  }
-  platform::ExitProcess(number);
+void WriteFailureReport(const RunFailure& failure) {
+  WriteText(ErrorReport(failure.number, failure.location));
+}
+
+void PromptForKey() {
+  if (!platform::CanPromptForKey()) return;
+  WriteText("\r\nHit any key to return to system");
+  platform::WaitForKey();
+  WriteText("\r\n");
 }

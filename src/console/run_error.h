@@ -1,16 +1,34 @@
+// Failures: every failure of a run is a RunError, which goes up to the program's end; there its
+// report is written and the run ends with the error number as exit status.
 #pragma once
 
 #include <string>
 
 #include "console/error_number.h"
 
-/// Ends the program with the one-line report of error `number` and that number as exit status.
-/// The caller's file and line give the report's location text.
-[[noreturn]] void RunError(int number, const char* file = __builtin_FILE(),
+/// A failure on its way to the program's end.
+struct RunFailure {
+  int number = 0;
+  std::string detail;    ///< what failed and why, in plain words; empty when the message says it
+  std::string location;  ///< the report's location text: four and four hexadecimal digits
+};
+
+/// Ends the run with failure `number`. `detail` tells what failed and why; the caller's file
+/// and line give the report's location. Nothing of the run goes on after it.
+[[noreturn]] void RunError(int number, std::string detail = {}, const char* file = __builtin_FILE(),
                            int line = __builtin_LINE());
+
+/// The location text of a place in the program's sources.
+std::string LocationText(const char* file, int line);
 
 /// The message of an error number ("Unprintable error" for a number without one).
 const char* ErrorMessage(int number);
 
-/// The report that RunError writes, from its leading line end to its closing one.
-std::string ErrorReport(int number, const char* file, int line);
+/// The report of a failure, from its leading line end to its closing one.
+std::string ErrorReport(int number, const std::string& location);
+
+/// Writes the report of a failure to standard output.
+void WriteFailureReport(const RunFailure& failure);
+
+/// Where standard input and output are the terminal, asks for a key and waits for it.
+void PromptForKey();

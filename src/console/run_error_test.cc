@@ -10,7 +10,7 @@
 namespace {
 
 TEST(RunErrorTest, ReportBytes) {
-  std::string report = ErrorReport(76, "src/state/state_file.cc", 42);
+  std::string report = ErrorReport(76, LocationText("src/state/state_file.cc", 42));
   ASSERT_EQ(report.size(), 2 + 14 + 31 + 9 + 2);
   EXPECT_EQ(report.substr(0, 47), "\r\nPath not found in module TAVISEL  at address ");
   EXPECT_EQ(report.substr(51, 7), ":002A\r\n");
@@ -20,9 +20,9 @@ TEST(RunErrorTest, ReportBytes) {
 }
 
 TEST(RunErrorTest, LocationIsStableAndNamesTheSite) {
-  EXPECT_EQ(ErrorReport(5, "/a/b/rotation.cc", 10), ErrorReport(5, "/c/rotation.cc", 10));
-  EXPECT_NE(ErrorReport(5, "rotation.cc", 10), ErrorReport(5, "rotation.cc", 11));
-  EXPECT_NE(ErrorReport(5, "rotation.cc", 10), ErrorReport(5, "history.cc", 10));
+  EXPECT_EQ(LocationText("/a/b/rotation.cc", 10), LocationText("/c/rotation.cc", 10));
+  EXPECT_NE(LocationText("rotation.cc", 10), LocationText("rotation.cc", 11));
+  EXPECT_NE(LocationText("rotation.cc", 10), LocationText("history.cc", 10));
 }
 
 TEST(RunErrorTest, Messages) {
@@ -37,8 +37,16 @@ TEST(RunErrorTest, Messages) {
   for (const auto& c : cases) EXPECT_STREQ(ErrorMessage(c.number), c.message);
 }
 
-TEST(RunErrorTest, EndsWithTheErrorNumberAndTheReportOnStdout) {
-  EXPECT_EXIT(RunError(63), ::testing::ExitedWithCode(63), "");
+TEST(RunErrorTest, RaisesItsNumberDetailAndTheCallersLocation) {
+  RunFailure failure;
+  try {
+    RunError(63, "record 0", "src/state/state_file.cc", 42);
+  } catch (const RunFailure& raised) {
+    failure = raised;
+  }
+  EXPECT_EQ(failure.number, 63);
+  EXPECT_EQ(failure.detail, "record 0");
+  EXPECT_EQ(failure.location, LocationText("state_file.cc", 42));
 }
 
 // On a terminal the report is followed by the key prompt; keys typed before the prompt's pause

@@ -3,32 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 namespace {
 
-struct WordsCase {
-  std::vector<std::string> words;
-  std::string command_text;
-};
-
-const WordsCase kWordsCases[] = {
-    {{}, ""},
-    {{"   "}, ""},
-    {{"cp -a docs /mnt/set-@"}, "cp -a docs /mnt/set-@"},
-    {{"  /history  "}, "/history  "},
-    {{"\t/HISTORY"}, "\t/HISTORY"},
-    {{"echo a\rb"}, "echo a"},
-    {{"printf", "%s|", "a b", "it's", "@"}, "printf '%s|' 'a b' 'it'\\''s' @"},
-    {{"echo", ""}, "echo ''"},
-    {{"echo", "$HOME", "a*b"}, "echo '$HOME' 'a*b'"},
-    {{"rsync", "-a", "x/", "host:/b/set-@/"}, "rsync -a x/ host:/b/set-@/"},
-};
-
-TEST(CommandTextTest, RebuildsTheWordsAsOneCommand) {
-  for (const WordsCase& c : kWordsCases) {
-    EXPECT_EQ(CommandTextFromWords(c.words), c.command_text) << c.command_text;
-  }
+TEST(CommandTextTest, DropsLeadingBlanksAndCutsAtACarriageReturnOrNul) {
+  struct {
+    std::string given;
+    std::string command_text;
+  } cases[] = {
+      {"", ""},
+      {"   ", ""},
+      {"cp -a docs /mnt/set-@", "cp -a docs /mnt/set-@"},
+      {"  /history  ", "/history  "},
+      {"\t/HISTORY", "\t/HISTORY"},
+      {"echo a\rb", "echo a"},
+      {std::string("echo a\0b", 8), "echo a"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormCommandText(c.given), c.command_text) << c.given;
 }
 
 TEST(CommandTextTest, HistoryInAnyCaseOnlyWhenExact) {

@@ -1,26 +1,20 @@
 #include "driver/driver.h"
 
 #include <string>
-#include <vector>
 
 #include "backup/backup_run.h"
 #include "calendar/system_time.h"
 #include "console/console_writer.h"
+#include "console/run_error.h"
 #include "driver/command_text.h"
 #include "history/history.h"
 #include "platform/platform.h"
 #include "state/state_file.h"
+#include "version.h"
 
 namespace {
 
-const char kTitleText[] = "Tavisel Backups ";
-const char kAttributionText[] = " - ";
-const char kReleaseDateText[] = "3rd Nov 92";
 const char kLineFeed[] = "\n";
-
-}  // namespace
-
-const char kVersionText[] = "v1.1";
 
 void ShowBanner() {
   WriteLine("");
@@ -45,29 +39,48 @@ void ShowUsage() {
   WriteLine("TAVISEL PKZIP \\ARCHIVE\\BACKUP-@ *.DAT");
 }
 
-void ProgramEnd(int status) {
-  platform::CloseAllFiles();
-  platform::ExitProcess(status);
-}
-
-void RunProgram(int argc, char** argv) {
-  // Started with standard output closed, the state file would get its descriptor and the
-  // screens would be written into it.
-  platform::OpenMissingStandardStreams();
-  // A closed pipe on standard output must not stop the run before its command is started.
-  platform::IgnoreBrokenPipe();
-  ReadTodayDateText();
-  std::string command_text = CommandTextFromWords(std::vector<std::string>(argv + 1, argv + argc));
+// Start-up in the design's order, then the mode that the command text chooses.
+int RunMode(const std::string& command_text) {
   OpenStateFile();
   StartConsole();
   ShowBanner();
   if (IsHistoryCommand(command_text)) {
     ShowHistory();
-    ProgramEnd(0);
+    return 0;
   }
   if (command_text.empty()) {
     ShowUsage();
-    ProgramEnd(0);
+    return 0;
   }
-  ProgramEnd(RunBackup(command_text));
+  // On purpose the run ends with its command's status (README, "Platform notes").
+  return RunBackup(command_text);
+}
+
+// A failure's report, then the state file closed and the key prompt, as at the end of any run.
+// On purpose the exit status is the error number, not 0 (README, "Platform notes").
+int EndFailedRun(const RunFailure& failure) {
+  WriteFailureReport(failure);
+  CloseStateFile();
+  PromptForKey();
+  return failure.number;
+}
+
+[[noreturn]] void ProgramEnd(int status) {
+  CloseStateFile();
+  platform::ExitProcess(status);
+}
+
+}  // namespace
+
+void RunProgram(int argc, char** argv) {
+  platform::PrepareProcess();
+  ReadTodayDateText();
+  std::string command_text = FormCommandText(platform::CommandText(argc, argv, 1));
+  int status;
+  try {
+    status = RunMode(command_text);
+  } catch (const RunFailure& failure) {
+    status = EndFailedRun(failure);
+  }
+  ProgramEnd(status);
 }

@@ -13,10 +13,18 @@
 
 namespace {
 
+// What the report knows of one backup code.
+struct HistoryEntry {
+  float day_number = 0;
+  float clock_minutes = 0;
+  float code = 0;
+};
+
 constexpr int kCodeCount = 10;
 const char kNeverUsedField[] = "    0";
 
-// A code record whose day reads as 0 was never stamped; it is rewritten with zero stamps.
+// A code record whose day reads as 0 was never stamped; it is rewritten with zero stamps. On
+// purpose the day alone decides, so that a stamp at 00:00 is kept (README, "Platform notes").
 HistoryEntry LoadEntry(int code) {
   int32_t record = code + kFirstCodeRecord;
   ReadRecord(record);
@@ -32,6 +40,8 @@ HistoryEntry LoadEntry(int code) {
   return entry;
 }
 
+// On purpose by the numbers, not by text keys, which misorder times of different lengths
+// (README, "Platform notes").
 bool IsMoreRecent(const HistoryEntry& a, const HistoryEntry& b) {
   if (a.day_number != b.day_number) return a.day_number > b.day_number;
   return a.clock_minutes > b.clock_minutes;
@@ -67,8 +77,7 @@ void ShowEntry(const HistoryEntry& entry, float today) {
   WriteLine(" Old");
 }
 
-}  // namespace
-
+// Most recent first (by day, then by time); equal stamps keep their order.
 void SortHistory(HistoryEntry* entries, int count) {
   bool exchanged = true;
   while (exchanged) {
@@ -80,6 +89,8 @@ void SortHistory(HistoryEntry* entries, int count) {
     }
   }
 }
+
+}  // namespace
 
 void ShowHistory() {
   ShowLastRun();

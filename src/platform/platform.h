@@ -1,5 +1,6 @@
-// Every call of the operating system goes through these functions; posix.cc implements them
-// today, and a Windows source can implement them beside it.
+// The contracts between the program and the operating system. One source per platform fulfils
+// them (posix.cc, windows.cc), and the clock lives in a source of its own beside it, so that a
+// test build can link a set clock instead. No other source calls the system.
 #pragma once
 
 #include <cstddef>
@@ -22,52 +23,97 @@ struct LocalTime {
 /// Reads the local date and time of day from the system clock.
 LocalTime ReadLocalTime();
 
+/// Readies the process before anything else runs: no file the program opens can take the place
+/// of standard input, output or error; writes refused by a closed pipe or a size limit fail
+/// instead of ending the process; and the signal settings the caller left are kept for the
+/// command.
+void PrepareProcess();
+
+/// The command text that the program's arguments make from argument `first` on (1 is the first
+/// after the program's name). POSIX rebuilds it from the words, quoting where needed; a platform
+/// with a command line takes the line as typed.
+std::string CommandText(int argc, char** argv, int first);
+
 /// True when standard output is a terminal.
 bool StdoutIsTerminal();
 
-/// True when standard input is a terminal.
-bool StdinIsTerminal();
+/// True when the program may prompt on the terminal and wait for a key there: standard input
+/// and output are both the terminal, and the program is in its foreground.
+bool CanPromptForKey();
+
+/// True when standard error shows on the same terminal as standard output.
+bool StderrSharesStdoutTerminal();
 
 /// The terminal's width in columns, or 0 when standard output does not tell.
 int TerminalWidth();
+
+/// The terminal cursor's column at start, or 0 where it cannot be read without reading input.
+int StartingColumn();
 
 /// Writes bytes to standard output at once. Bytes the system refuses are lost; the result is
 /// 0, or the error number of a device failure that must end the program.
 int WriteStdout(const char* data, size_t size);
 
-/// Opens /dev/null on standard input, output or error where the program was started without
-/// them, so that no file the program opens takes their place.
-void OpenMissingStandardStreams();
+/// Writes bytes to standard error at once; bytes the system refuses are lost.
+void WriteStderr(const std::string& text);
 
-/// Makes a write to a closed pipe fail with an error instead of ending the process.
-void IgnoreBrokenPipe();
-
-/// Opens a file of the current folder for reading and writing without any lock, creating it
-/// empty when missing, falling back to write-only and then read-only access. Gives 0 and the
-/// handle, or an error number.
-int OpenSharedFile(const char* name, int* handle);
-
-/// Reads up to `size` bytes at `offset`; `*got` tells how many came before the end of the file.
-/// Gives 0 or an error number.
-int ReadAt(int handle, int64_t offset, char* data, size_t size, size_t* got);
-
-/// Writes `size` bytes at `offset`; `*put` tells how many were stored. Gives 0 or an error
-/// number.
-int WriteAt(int handle, int64_t offset, const char* data, size_t size, size_t* put);
-
-/// Closes a handle from OpenSharedFile.
-void CloseFile(int handle);
-
-/// Closes every file that OpenSharedFile opened and that is still open.
-void CloseAllFiles();
-
-/// Discards the keys typed so far, then waits for one key press without showing it.
+/// Discards the keys typed so far, then waits for one key press without showing it. The
+/// terminal is left as it was found, however the wait ends.
 void WaitForKey();
 
-/// Runs `command` through the command interpreter named by COMSPEC (default /bin/sh) as
-/// `interpreter -c command` and waits for it. Gives 0 and the command's exit status (128 plus
-/// the signal number when a signal ended it), or an error number when it could not start.
-int RunInterpreter(const std::string& command, int* exit_status);
+/// An open file. Only the platform source looks inside.
+struct FileHandle {
+  intptr_t value = -1;
+  int refusal = 0;  ///< why read-write access was refused, when a narrower one was taken
+};
+
+/// What a system call gave: 0 or the program's error number, and the system's reason.
+struct Outcome {
+  int error = 0;
+  std::string reason;
+};
+
+/// Opens a file of the current folder for reading and writing without any lock, creating it
+/// empty when missing, falling back to write-only and then read-only access. Never blocks;
+/// refuses anything but a regular file or a device, and a link that another user planted in a
+/// folder that others may write.
+Outcome OpenSharedFile(const char* name, FileHandle* handle);
+
+/// Opens a file for reading only, never creating it; `*missing` tells that it does not exist.
+Outcome OpenFileForReading(const char* name, FileHandle* handle, bool* missing);
+
+/// Reads up to `size` bytes at `offset`; `*got` tells how many came before the end of the file.
+Outcome ReadAt(FileHandle handle, int64_t offset, char* data, size_t size, size_t* got);
+
+/// Writes `size` bytes at `offset`; `*put` tells how many were stored.
+Outcome WriteAt(FileHandle handle, int64_t offset, const char* data, size_t size, size_t* put);
+
+/// The file's length in bytes.
+Outcome FileLength(FileHandle handle, int64_t* length);
+
+/// Cuts the file back to `length` bytes.
+Outcome CutFile(FileHandle handle, int64_t length);
+
+/// Puts what was written to the file on the disk before it returns.
+Outcome SyncFile(FileHandle handle);
+
+/// What LockFile achieved.
+enum class LockState { kLocked, kHeldElsewhere, kUnsupported };
+
+/// Takes the advisory lock of the file, waiting at most `wait_ms` for another holder to let it
+/// go. Programs that do not lock are never denied reading or writing.
+LockState LockFile(FileHandle handle, int wait_ms);
+
+/// Lets the advisory lock of the file go.
+void UnlockFile(FileHandle handle);
+
+/// Closes a file.
+void CloseFile(FileHandle handle);
+
+/// Runs `command` through the command interpreter that COMSPEC names (or the platform's own
+/// shell) and waits for it. Gives the command's exit status (128 plus the signal number when a
+/// signal ended it), or the error number and reason when the interpreter could not start.
+Outcome RunInterpreter(const std::string& command, int* exit_status);
 
 /// Ends the process with the given exit status.
 [[noreturn]] void ExitProcess(int status);

@@ -7,9 +7,11 @@
 #include <string>
 
 #include "testing/binary.h"
+#include "testing/failure.h"
 
 namespace {
 
+using testing_support::FailureNumberOf;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -97,12 +99,14 @@ TEST(StateFileTest, NumberFieldsKeepFiveDigitNumbersWhole) {
 TEST(StateFileTest, RecordNumberZeroOrNegativeFails) {
   TempDir dir;
   std::string path = dir.File("Tavisel.dat");
-  EXPECT_EXIT((OpenStateFile(path.c_str()), ReadRecord(0)), ::testing::ExitedWithCode(63), "");
-  EXPECT_EXIT((OpenStateFile(path.c_str()), WriteRecord(-1)), ::testing::ExitedWithCode(63), "");
+  OpenStateFile(path.c_str());
+  EXPECT_EQ(FailureNumberOf([] { ReadRecord(0); }), 63);
+  EXPECT_EQ(FailureNumberOf([] { WriteRecord(-1); }), 63);
+  CloseStateFile();
 }
 
 TEST(StateFileTest, RecordOperationOnAClosedFileFails) {
-  EXPECT_EXIT(ReadRecord(1), ::testing::ExitedWithCode(52), "");
+  EXPECT_EQ(FailureNumberOf([] { ReadRecord(1); }), 52);
 }
 
 TEST(StateFileTest, ReadOnlyFileOpensReadsAndFailsAtTheFirstWrite) {
@@ -111,6 +115,7 @@ TEST(StateFileTest, ReadOnlyFileOpensReadsAndFailsAtTheFirstWrite) {
   WriteFile(path, "v1.1  17  ");
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
   ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+  // In a child of its own, since it gives up root for good.
   auto read_then_write = [&] {
     BecomeUnprivileged();
     OpenStateFile(path.c_str());
@@ -118,25 +123,22 @@ TEST(StateFileTest, ReadOnlyFileOpensReadsAndFailsAtTheFirstWrite) {
     if (FieldB() != " 17  ") _exit(98);
     WriteRecord(1);
   };
-  EXPECT_EXIT(read_then_write(), ::testing::ExitedWithCode(75), "");
+  EXPECT_EXIT(_exit(FailureNumberOf(read_then_write)), ::testing::ExitedWithCode(75), "");
   EXPECT_EQ(ReadFile(path), "v1.1  17  ");
 }
 
 TEST(StateFileTest, MissingFolderFails) {
-  EXPECT_EXIT(OpenStateFile("/nonexistent-tavisel-folder/Tavisel.dat"),
-              ::testing::ExitedWithCode(76), "");
+  EXPECT_EQ(FailureNumberOf([] { OpenStateFile("/nonexistent-tavisel-folder/Tavisel.dat"); }), 76);
 }
 
 TEST(StateFileTest, FullDiskAtAWriteFails) {
   TempDir dir;
   std::string path = dir.File("Tavisel.dat");
   ASSERT_EQ(symlink("/dev/full", path.c_str()), 0);
-  auto write_record = [&] {
-    OpenStateFile(path.c_str());
-    ReadRecord(1);
-    WriteRecord(1);
-  };
-  EXPECT_EXIT(write_record(), ::testing::ExitedWithCode(61), "");
+  OpenStateFile(path.c_str());
+  ReadRecord(1);
+  EXPECT_EQ(FailureNumberOf([] { WriteRecord(1); }), 61);
+  CloseStateFile();
 }
 
 }  // namespace

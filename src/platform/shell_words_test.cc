@@ -1,0 +1,31 @@
+#include "platform/shell_words.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct WordsCase {
+  std::vector<std::string> words;
+  std::string text;
+};
+
+const WordsCase kWordsCases[] = {
+    {{}, ""},
+    {{"   "}, "   "},
+    {{"cp -a docs /mnt/set-@"}, "cp -a docs /mnt/set-@"},
+    {{"  /history  "}, "  /history  "},
+    {{"echo a\rb"}, "echo a\rb"},
+    {{"printf", "%s|", "a b", "it's", "@"}, "printf '%s|' 'a b' 'it'\\''s' @"},
+    {{"echo", ""}, "echo ''"},
+    {{"echo", "$HOME", "a*b"}, "echo '$HOME' 'a*b'"},
+    {{"rsync", "-a", "x/", "host:/b/set-@/"}, "rsync -a x/ host:/b/set-@/"},
+};
+
+TEST(ShellWordsTest, RebuildsTheWordsAsOneCommand) {
+  for (const WordsCase& c : kWordsCases) EXPECT_EQ(JoinShellWords(c.words), c.text) << c.text;
+}
+
+}  // namespace
