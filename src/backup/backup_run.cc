@@ -6,8 +6,81 @@
 #include "calendar/day_number.h"
 #include "calendar/system_time.h"
 #include "console/console_writer.h"
+#include "console/diagnostics.h"
 #include "console/number_text.h"
+#include "console/run_error.h"
 #include "state/state_file.h"
+
+namespace {
+
+void ReplaceCodeMarks(std::string* command, char code) {
+  for (char& byte : *command) {
+    if (byte == '@') byte = code;
+  }
+}
+
+int32_t CodeRecordOf(char code) {
+  return RoundToInt32(static_cast<long double>(ParseNumber(std::string(1, code))) +
+                      kFirstCodeRecord);
+}
+
+char TakeNextCode() {
+  LockStateFile();
+  char code = AdvanceRotation();
+  UnlockStateFile();
+  return code;
+}
+
+// The last-run stamp of this run; the buffer keeps it, and so does the result.
+std::string StampLastRun() {
+  SetNumberField(Field::kA, DateToDayNumber(TodayDateText()));
+  SetNumberField(Field::kB, ClockToMinutes(NowClockText()));
+  LockStateFile();
+  WriteRecord(kLastRunRecord);
+  UnlockStateFile();
+  return FieldA() + FieldB();
+}
+
+// The code's target is about to change, so until the command has ended well its record claims
+// no copy; the claim is on the disk before the command starts.
+RecordImage ClearCodeRecord(int32_t record) {
+  LockStateFile();
+  RecordImage earlier = ReadRecordImage(record);
+  SetNeverUsedFields();
+  WriteRecord(record);
+  SyncStateFile();
+  UnlockStateFile();
+  return earlier;
+}
+
+// The state file is closed while the command runs, which may read or copy it; a record is
+// written to whatever file has the name by the time the command has ended.
+void PutCodeRecord(int32_t record, const std::string& bytes) {
+  OpenStateFile();
+  LockStateFile();
+  SetField(Field::kA, bytes.substr(0, 5));
+  SetField(Field::kB, bytes.substr(5));
+  WriteRecord(record);
+  UnlockStateFile();
+  CloseStateFile();
+}
+
+void PutBackCodeRecord(int32_t record, const RecordImage& earlier) {
+  OpenStateFile();
+  LockStateFile();
+  RestoreRecord(record, earlier);
+  UnlockStateFile();
+  CloseStateFile();
+}
+
+void Echo(const std::string& command) {
+  Write("Command is ");
+  Write("\"");
+  Write(command);
+  WriteLine("\"");
+}
+
+}  // namespace
 
 void ShowLastRun() {
   ReadRecord(kLastRunRecord);
@@ -19,30 +92,31 @@ void ShowLastRun() {
   WriteLine(DayNumberToDate(day));
 }
 
-namespace {
-
-void ReplaceCodeMarks(std::string* command, char code) {
-  for (char& byte : *command) {
-    if (byte == '@') byte = code;
-  }
-}
-
-}  // namespace
-
+// On purpose the code's record is stamped only once the command has ended with status 0, so
+// that the history never lists a failed, refused or interrupted copy (README, "Platform
+// notes"); the cursor and the last-run stamp are written before the command, as designed.
 int RunBackup(std::string command_text) {
-  char code = AdvanceRotation();
+  char code = TakeNextCode();
   ShowLastRun();
-  SetNumberField(Field::kA, DateToDayNumber(TodayDateText()));
-  SetNumberField(Field::kB, ClockToMinutes(NowClockText()));
-  WriteRecord(kLastRunRecord);
-  // The buffer still holds the last-run stamp, so the code's record gets the same ten bytes.
-  WriteRecord(
-      RoundToInt32(static_cast<long double>(ParseNumber(std::string(1, code))) + kFirstCodeRecord));
-  CloseStateFile();
+  std::string stamp = StampLastRun();
   ReplaceCodeMarks(&command_text, code);
-  Write("Command is ");
-  Write("\"");
-  Write(command_text);
-  WriteLine("\"");
-  return RunCommandLine(command_text);
+  Echo(command_text);
+  CheckCommandLength(command_text);
+  int32_t record = CodeRecordOf(code);
+  RecordImage earlier = ClearCodeRecord(record);
+  CloseStateFile();
+  int exit_status = 0;
+  platform::Outcome started = RunCommandLine(command_text, &exit_status);
+  if (started.error != 0) {
+    // Nothing ran, so the target holds what it held.
+    PutBackCodeRecord(record, earlier);
+    RunError(started.error, started.reason);
+  }
+  if (exit_status == 0) {
+    PutCodeRecord(record, stamp);
+  } else {
+    Diagnose("the command ended with exit status " + std::to_string(exit_status) + "; code " +
+             code + " holds no complete copy");
+  }
+  return exit_status;
 }

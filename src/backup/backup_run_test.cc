@@ -99,17 +99,82 @@ TEST(BackupRunTest, ExitStatusIsTheCommands) {
   }
 }
 
-TEST(BackupRunTest, InterpreterThatCannotStartLeavesTheRunRecorded) {
+// The cursor and the last-run stamp are written before the command; the code's own record
+// claims a copy only once the command has ended with status 0.
+TEST(BackupRunTest, CodeRecordClaimsOnlyACompleteCopy) {
+  const std::string kEarlier = " 7600 100 ";
+  const std::string kNeverUsed = "    0    0";
+  const std::string kToday = " 7613 615 ";
+  struct {
+    const char* name;
+    std::string comspec;  // "": /bin/sh
+    std::string command;
+    int status;
+    std::string code_record;
+    bool told_on_stderr;
+  } cases[] = {
+      {"success", "", "true @", 0, kToday, false},
+      {"failing command", "", "false", 1, kNeverUsed, true},
+      {"command ended by a signal", "", "kill -TERM $$", 128 + 15, kNeverUsed, true},
+      {"command over 124 bytes", "", "true " + std::string(120, 'x'), 5, kEarlier, false},
+      {"missing interpreter", "/nonexistent/sh", "true", 5, kEarlier, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    // Position 0 comes before 1, whose code is 1: record 4.
+    WriteFile(dir.File("Tavisel.dat"), "v1.1  0   " + kZeros + kZeros + kEarlier);
+    RunOptions options = BackupOptions(c.comspec.empty() ? "/bin/sh" : c.comspec, {c.command},
+                                       "1992-11-03 10:15:00");
+    RunResult run = RunTavisel(dir.path, options);
+    EXPECT_EQ(run.status, c.status);
+    std::string state = ReadFile(dir.File("Tavisel.dat"));
+    EXPECT_EQ(state.substr(0, 20), "v1.1  1   " + kToday);
+    EXPECT_EQ(state.substr(30, 10), c.code_record);
+    EXPECT_EQ(run.errors.find("code 1 holds no complete copy") != std::string::npos,
+              c.told_on_stderr)
+        << run.errors;
+    RunOptions history;
+    history.args = {"/HISTORY"};
+    history.clock = "1992-11-03 10:20:00";
+    bool listed = RunTavisel(dir.path, history).output.find("Backup 1 ") != std::string::npos;
+    EXPECT_EQ(listed, c.code_record != kNeverUsed);
+  }
+}
+
+TEST(BackupRunTest, ProgramKilledWhileTheCommandRunsLeavesNoClaim) {
   TempDir dir;
-  RunResult result = RunTavisel(dir.path, BackupOptions(dir.File("missing"), {"true @"}));
+  WriteFile(dir.File("Tavisel.dat"), "v1.1  0   " + kZeros + kZeros + " 7600 100 ");
+  RunOptions options = BackupOptions("/bin/sh", {"touch started; sleep 20"}, "1992-11-03 10:15:00");
+  options.kill_when = "started";
+  RunTavisel(dir.path, options);
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(30, 10), "    0    0");
+}
+
+TEST(BackupRunTest, InterpreterThatCannotStartLeavesTheCodesRecordAsItWas) {
+  TempDir dir;
+  RunResult result =
+      RunTavisel(dir.path, BackupOptions(dir.File("missing"), {"true @"}, "1992-11-03 10:15:00"));
   EXPECT_NE(result.output.find("Command is \"true 1\"\r\n\r\nIllegal function call in module "),
             std::string::npos);
   EXPECT_EQ(result.status, 5);
-  std::string state = ReadFile(dir.File("Tavisel.dat"));
-  ASSERT_EQ(state.size(), 40u);
-  EXPECT_EQ(state.substr(10, 10), state.substr(30, 10));
+  // Records 1 and 2 are written; the code's record 4 never was, and still is not.
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), "v1.1  1    7613 615 ");
   RunResult next = RunTavisel(dir.path, BackupOptions("/bin/true", {"true @"}));
   EXPECT_NE(next.output.find("Command is \"true 2\""), std::string::npos);
+}
+
+// Another program holding the lock for long does not hang the run; the run says so once.
+TEST(BackupRunTest, LockHeldElsewhereIsToldAndTheRunGoesOn) {
+  TempDir dir;
+  testing_support::HeldLock lock(dir.File("Tavisel.dat"));
+  RunResult result =
+      RunTavisel(dir.path, BackupOptions("/bin/true", {"true @"}, "1992-11-03 10:15:00"));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.errors,
+            "tavisel: Tavisel.dat: another program holds its lock; going on without it\n");
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")),
+            "v1.1  1   " + std::string(" 7613 615 ") + kZeros + " 7613 615 ");
 }
 
 TEST(BackupRunTest, CommandLongerThan124BytesDoesNotRun) {

@@ -1,7 +1,6 @@
 #include "backup/command_line.h"
 
 #include "console/run_error.h"
-#include "platform/platform.h"
 
 namespace {
 
@@ -10,10 +9,14 @@ constexpr size_t kMaxCommandLength = 124;
 
 }  // namespace
 
-int RunCommandLine(const std::string& command) {
-  if (command.size() > kMaxCommandLength) RunError(kIllegalFunctionCall);
-  int exit_status = 0;
-  platform::Outcome outcome = platform::RunInterpreter(command, &exit_status);
-  if (outcome.error != 0) RunError(outcome.error, outcome.reason);
-  return exit_status;
+void CheckCommandLength(const std::string& command) {
+  if (command.size() <= kMaxCommandLength) return;
+  RunError(kIllegalFunctionCall, "the command is " + std::to_string(command.size()) +
+                                     " bytes; at most " + std::to_string(kMaxCommandLength) +
+                                     " fit");
+}
+
+platform::Outcome RunCommandLine(const std::string& command, int* exit_status) {
+  CheckCommandLength(command);
+  return platform::RunInterpreter(command, exit_status);
 }

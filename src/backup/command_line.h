@@ -2,6 +2,11 @@
 
 #include <string>
 
-/// Runs a finished command through the command interpreter, waits for it and gives its exit
-/// status; a command too long or an interpreter that cannot start ends the run.
-int RunCommandLine(const std::string& command);
+#include "platform/platform.h"
+
+/// Ends the run with error 5 when the command is longer than the interpreter is given.
+void CheckCommandLength(const std::string& command);
+
+/// Runs a finished command through the command interpreter and waits for it: gives its exit
+/// status, or the error that kept the interpreter from starting.
+platform::Outcome RunCommandLine(const std::string& command, int* exit_status);

@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "backup/rotation.h"
 #include "console/number_text.h"
 #include "testing/binary.h"
 
@@ -145,7 +147,8 @@ TEST(FaultTest, NoStandardOutputLeavesTheStateFileClean) {
   EXPECT_EQ(ReadFile(dir.File("ran")), "1\n");
 }
 
-// An interpreter that cannot be started: the run is recorded and echoed, the command never runs.
+// An interpreter that cannot be started: the run is echoed and its cursor and last-run stamp are
+// written, the command never runs.
 TEST(FaultTest, InterpreterThatIsNoProgramIsAnIllegalFunctionCall) {
   struct {
     const char* name;
@@ -170,7 +173,8 @@ TEST(FaultTest, InterpreterThatIsNoProgramIsAnIllegalFunctionCall) {
     EXPECT_EQ(WithoutLocation(result.output),
               kBanner + kFirstRunLines + Report("Illegal function call"));
     EXPECT_EQ(result.status, 5);
-    EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), kFirstRunFile);
+    // The code's record is left as it was: there was none.
+    EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), kFirstRunFile.substr(0, 20));
     EXPECT_FALSE(Exists(dir.File("ran")));
   }
 }
@@ -193,49 +197,106 @@ std::string FieldTextOf(int value) {
   return ::testing::AssertionSuccess();
 }
 
-// Eight processes of 50 runs each share one state file without a lock: the last write of a
-// record wins, so runs may take the same code, but every record stays whole.
-TEST(FaultTest, ConcurrentRunsLeaveWholeRecords) {
-  constexpr int kProcesses = 8;
-  constexpr int kRunsEach = 50;
-  TempDir dir;
+// Runs `runs` backup runs in `dir` and writes the code of each into the file `codes_file`.
+// Gives the count of runs that failed.
+int BackupRuns(const std::string& dir, int runs, const std::string& codes_file) {
   RunOptions options;
   options.args = {"true @"};
   options.env = {"COMSPEC=/bin/true"};
-  std::vector<pid_t> workers;
-  for (int i = 0; i < kProcesses; ++i) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      int failed = 0;
-      for (int run = 0; run < kRunsEach; ++run) {
-        RunResult result = RunTavisel(dir.path, options);
-        bool echoed = result.output.find("Command is \"true ") != std::string::npos;
-        if (result.status != 0 || !echoed) ++failed;
-      }
-      _exit(failed);
+  int failed = 0;
+  std::string codes;
+  for (int run = 0; run < runs; ++run) {
+    RunResult result = RunTavisel(dir, options);
+    size_t echo = result.output.find("Command is \"true ");
+    if (result.status != 0 || echo == std::string::npos) {
+      ++failed;
+      continue;
     }
-    ASSERT_GT(pid, 0);
-    workers.push_back(pid);
+    codes += result.output[echo + 17];
   }
-  for (pid_t pid : workers) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "runs that failed or crashed in one process";
+  WriteFile(codes_file, codes);
+  return failed;
+}
+
+// History reports, one after another, until the file `stop_file` appears.
+int HistoryReports(const std::string& dir, const std::string& stop_file) {
+  RunOptions options;
+  options.args = {"/HISTORY"};
+  int failed = 0;
+  while (access(stop_file.c_str(), F_OK) != 0) {
+    if (RunTavisel(dir, options).status != 0) ++failed;
+  }
+  return failed;
+}
+
+template <typename Work>
+pid_t Fork(Work work) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(work());
+  return pid;
+}
+
+::testing::AssertionResult EndedWell(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return ::testing::AssertionFailure() << "no child";
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return ::testing::AssertionFailure() << "failed runs or a crash: " << status;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Sixteen processes of 100 runs each share one state file beside loops of history reports.
+// Every run takes a position of its own, so that the 1,600 runs walk the table eight times
+// over; after each round, when no run is busy, every code's record holds a stamp, since a
+// report never erases one; and every record stays whole.
+TEST(FaultTest, ConcurrentRunsTakeDistinctPositionsAndKeepTheirStamps) {
+  constexpr int kProcesses = 16;
+  constexpr int kReportLoops = 4;
+  constexpr int kRounds = 10;
+  constexpr int kRunsEach = 10;  // in each round
+  TempDir dir;
+  std::string codes;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    std::string stop = dir.File("stop-" + std::to_string(round));
+    std::vector<pid_t> reports;
+    for (int i = 0; i < kReportLoops; ++i) {
+      reports.push_back(Fork([&] { return HistoryReports(dir.path, stop); }));
+    }
+    std::vector<pid_t> workers;
+    for (int i = 0; i < kProcesses; ++i) {
+      std::string file = dir.File("codes-" + std::to_string(round) + "-" + std::to_string(i));
+      workers.push_back(Fork([&] { return BackupRuns(dir.path, kRunsEach, file); }));
+    }
+    for (pid_t pid : workers) EXPECT_TRUE(EndedWell(pid));
+    WriteFile(stop, "");
+    for (pid_t pid : reports) EXPECT_TRUE(EndedWell(pid));
+    for (int i = 0; i < kProcesses; ++i) {
+      codes += ReadFile(dir.File("codes-" + std::to_string(round) + "-" + std::to_string(i)));
+    }
+    std::string file = ReadFile(dir.File("Tavisel.dat"));
+    ASSERT_EQ(file.size(), 120u);
+    for (int code = 0; code <= 9; ++code) {
+      std::string record = file.substr(static_cast<size_t>(code + 2) * 10, 10);
+      bool taken = codes.find(static_cast<char>('0' + code)) != std::string::npos;
+      if (!taken) continue;
+      EXPECT_NE(ParseNumber(record.substr(0, 5)), 0) << code << " [" << record << "]";
+    }
   }
   std::string file = ReadFile(dir.File("Tavisel.dat"));
-  ASSERT_GE(file.size(), 30u);
-  ASSERT_LE(file.size(), 120u);
-  ASSERT_EQ(file.size() % 10, 0u);
-  EXPECT_EQ(file.substr(0, 5), "v1.1 ");
-  EXPECT_TRUE(IsWholeField(file.substr(5, 5), 1, 200));
+  EXPECT_EQ(file.substr(0, 10), "v1.1  200 ");
   for (size_t at = 10; at < file.size(); at += 10) {
     SCOPED_TRACE(at / 10 + 1);
-    // A code record that no run reached yet is a hole of zero bytes.
-    if (at >= 20 && file.compare(at, 10, kZeros) == 0) continue;
     EXPECT_TRUE(IsWholeField(file.substr(at, 5), -99999, 99999));
     EXPECT_TRUE(IsWholeField(file.substr(at + 5, 5), 0, 1440));
   }
+  ASSERT_EQ(codes.size(), static_cast<size_t>(kProcesses * kRounds * kRunsEach));
+  std::string sorted_codes = codes;
+  std::string eight_tables;
+  for (int i = 0; i < 8; ++i) eight_tables += kRotationTable;
+  std::sort(sorted_codes.begin(), sorted_codes.end());
+  std::sort(eight_tables.begin(), eight_tables.end());
+  EXPECT_EQ(sorted_codes, eight_tables);
 }
 
 }  // namespace

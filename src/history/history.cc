@@ -21,17 +21,24 @@ struct HistoryEntry {
 };
 
 constexpr int kCodeCount = 10;
-const char kNeverUsedField[] = "    0";
 
-// A code record whose day reads as 0 was never stamped; it is rewritten with zero stamps. On
-// purpose the day alone decides, so that a stamp at 00:00 is kept (README, "Platform notes").
+// A code record whose day reads as 0 holds no stamp. On purpose the day alone decides, so that
+// a stamp at 00:00 is kept (README, "Platform notes").
+bool HoldsNoStamp() { return ParseNumber(FieldA()) == 0; }
+
+// A record without a stamp is rewritten with zero stamps; under the lock it is read again
+// first, so that a stamp a backup run wrote meanwhile is never erased.
 HistoryEntry LoadEntry(int code) {
   int32_t record = code + kFirstCodeRecord;
   ReadRecord(record);
-  if (ParseNumber(FieldA()) == 0) {
-    SetField(Field::kA, kNeverUsedField);
-    SetField(Field::kB, kNeverUsedField);
-    WriteRecord(record);
+  if (HoldsNoStamp()) {
+    LockStateFile();
+    ReadRecord(record);
+    if (HoldsNoStamp()) {
+      SetNeverUsedFields();
+      WriteRecord(record);
+    }
+    UnlockStateFile();
   }
   HistoryEntry entry;
   entry.day_number = ToSingle(ParseNumber(FieldA()));

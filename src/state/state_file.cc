@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/diagnostics.h"
 #include "console/number_text.h"
 #include "console/run_error.h"
 #include "platform/platform.h"
@@ -13,10 +14,15 @@ namespace {
 
 constexpr int kRecordLength = 10;
 constexpr int kFieldLength = 5;
+constexpr char kNeverUsedField[] = "    0";
+// Long enough for any run's few reads and writes; short enough not to hang a cron job.
+constexpr int kLockWaitMs = 3000;
 
 // The one open state file of the run; the platform only lends the handle.
 struct StateFile {
   bool open = false;
+  bool locked = false;
+  bool lock_given_up = false;  // another program held the lock too long; said once
   std::string name;
   platform::FileHandle handle;
   char record_buffer[kRecordLength] = {};
@@ -38,6 +44,33 @@ char* FieldStart(Field field) {
   return g_state_file.record_buffer + (field == Field::kA ? 0 : kFieldLength);
 }
 
+int64_t FileLength() {
+  int64_t length = 0;
+  platform::Outcome outcome = platform::FileLength(g_state_file.handle, &length);
+  if (outcome.error != 0) Fail(outcome);
+  return length;
+}
+
+size_t ReadBytes(int64_t offset, char* data) {
+  size_t got = 0;
+  platform::Outcome outcome =
+      platform::ReadAt(g_state_file.handle, offset, data, kRecordLength, &got);
+  if (outcome.error != 0) Fail(outcome);
+  return got;
+}
+
+// After a write that stored only `put` bytes: the bytes it overwrote go back, and a file that
+// it made longer is cut back, so that the file holds whole records as before.
+void UndoPartialWrite(int64_t offset, size_t put, const char* earlier, size_t had,
+                      int64_t length_before) {
+  size_t ignored = 0;
+  size_t back = put < had ? put : had;
+  if (back > 0) platform::WriteAt(g_state_file.handle, offset, earlier, back, &ignored);
+  if (length_before < offset + static_cast<int64_t>(put)) {
+    platform::CutFile(g_state_file.handle, length_before);
+  }
+}
+
 }  // namespace
 
 void OpenStateFile(const char* name) {
@@ -47,22 +80,75 @@ void OpenStateFile(const char* name) {
   g_state_file.open = true;
 }
 
-void ReadRecord(int32_t n) {
-  int64_t offset = RecordOffset(n);
-  size_t got = 0;
-  platform::Outcome outcome = platform::ReadAt(g_state_file.handle, offset,
-                                               g_state_file.record_buffer, kRecordLength, &got);
+void CloseStateFile() {
+  if (!g_state_file.open) return;
+  // Closing also lets the lock go.
+  platform::CloseFile(g_state_file.handle);
+  g_state_file.open = false;
+  g_state_file.locked = false;
+}
+
+void LockStateFile() {
+  if (!g_state_file.open) RunError(kBadFileNameOrNumber);
+  if (g_state_file.lock_given_up) return;
+  platform::LockState state = platform::LockFile(g_state_file.handle, kLockWaitMs);
+  g_state_file.locked = state == platform::LockState::kLocked;
+  if (state != platform::LockState::kHeldElsewhere) return;
+  g_state_file.lock_given_up = true;
+  Diagnose(g_state_file.name + ": another program holds its lock; going on without it");
+}
+
+void UnlockStateFile() {
+  if (!g_state_file.open || !g_state_file.locked) return;
+  platform::UnlockFile(g_state_file.handle);
+  g_state_file.locked = false;
+}
+
+void SyncStateFile() {
+  if (!g_state_file.open) RunError(kBadFileNameOrNumber);
+  platform::Outcome outcome = platform::SyncFile(g_state_file.handle);
   if (outcome.error != 0) Fail(outcome);
+}
+
+void ReadRecord(int32_t n) {
+  size_t got = ReadBytes(RecordOffset(n), g_state_file.record_buffer);
   memset(g_state_file.record_buffer + got, 0, kRecordLength - got);
 }
 
 void WriteRecord(int32_t n) {
   int64_t offset = RecordOffset(n);
+  int64_t length_before = FileLength();
+  char earlier[kRecordLength];
+  size_t had = offset < length_before ? ReadBytes(offset, earlier) : 0;
   size_t put = 0;
   platform::Outcome outcome = platform::WriteAt(g_state_file.handle, offset,
                                                 g_state_file.record_buffer, kRecordLength, &put);
   if (outcome.error != 0) Fail(outcome);
-  if (put < kRecordLength) RunError(kDiskFull);
+  if (put < kRecordLength) {
+    UndoPartialWrite(offset, put, earlier, had, length_before);
+    RunError(kDiskFull, g_state_file.name + ": only " + std::to_string(put) +
+                            " of a record's 10 bytes could be written");
+  }
+}
+
+RecordImage ReadRecordImage(int32_t n) {
+  RecordImage image;
+  image.file_length = FileLength();
+  ReadRecord(n);
+  image.bytes.assign(g_state_file.record_buffer, kRecordLength);
+  return image;
+}
+
+void RestoreRecord(int32_t n, const RecordImage& image) {
+  int64_t offset = RecordOffset(n);
+  bool record_was_missing = image.file_length <= offset;
+  if (record_was_missing && FileLength() == offset + kRecordLength) {
+    platform::Outcome outcome = platform::CutFile(g_state_file.handle, image.file_length);
+    if (outcome.error != 0) Fail(outcome);
+    return;
+  }
+  memcpy(g_state_file.record_buffer, image.bytes.data(), kRecordLength);
+  WriteRecord(n);
 }
 
 std::string FieldA() { return std::string(FieldStart(Field::kA), kFieldLength); }
@@ -84,8 +170,7 @@ void SetNumberField(Field field, float value) {
   SetField(field, text);
 }
 
-void CloseStateFile() {
-  if (!g_state_file.open) return;
-  platform::CloseFile(g_state_file.handle);
-  g_state_file.open = false;
+void SetNeverUsedFields() {
+  SetField(Field::kA, kNeverUsedField);
+  SetField(Field::kB, kNeverUsedField);
 }

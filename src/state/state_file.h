@@ -23,11 +23,39 @@ enum class Field { kA, kB };
 /// Opens the state file for the rest of the run, creating it empty when it is missing.
 void OpenStateFile(const char* name = kStateFileName);
 
+/// Closes the state file, if it is open; no record operation may follow.
+void CloseStateFile();
+
+/// Takes the state file's lock for a read-modify-write of its records. Where another program
+/// holds it for seconds, says so on standard error and goes on without it for the rest of the
+/// run; where the file system has no locks, goes on without them.
+void LockStateFile();
+
+/// Lets the state file's lock go.
+void UnlockStateFile();
+
+/// Puts the records written so far on the disk.
+void SyncStateFile();
+
 /// Reads record n (from 1) into the buffer; bytes beyond the end of the file read as zero bytes.
 void ReadRecord(int32_t n);
 
-/// Writes the buffer as record n (from 1) at once; the buffer is left unchanged.
+/// Writes the buffer as record n (from 1) at once, whole or not at all; the buffer is left
+/// unchanged.
 void WriteRecord(int32_t n);
+
+/// A record as it stood, and the length of the file then, so that it can be put back.
+struct RecordImage {
+  std::string bytes;
+  int64_t file_length = 0;
+};
+
+/// Reads record n into the buffer and gives its image.
+RecordImage ReadRecordImage(int32_t n);
+
+/// Puts record n back as the image shows it: its bytes, or no record at all where the file
+/// ended before it and nothing was written after it since.
+void RestoreRecord(int32_t n, const RecordImage& image);
 
 /// The five bytes of field A as they stand in the buffer.
 std::string FieldA();
@@ -42,5 +70,5 @@ void SetField(Field field, const std::string& text);
 /// blank so that five-digit numbers fit whole.
 void SetNumberField(Field field, float value);
 
-/// Closes the state file; no record operation may follow.
-void CloseStateFile();
+/// Puts the form of a code record that holds no stamp into both fields: "    0" each.
+void SetNeverUsedFields();

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -71,7 +72,7 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   }
   if (chdir(dir.c_str()) != 0) _exit(126);
   if (options.remove_dir && rmdir(dir.c_str()) != 0) _exit(124);
-  if (!options.interrupt_when.empty()) setpgid(0, 0);
+  if (!options.interrupt_when.empty() || !options.kill_when.empty()) setpgid(0, 0);
   if (!options.stdin_path.empty()) dup2(open(options.stdin_path.c_str(), O_RDONLY), STDIN_FILENO);
   signal(SIGPIPE, SIG_DFL);
   signal(SIGINT, SIG_DFL);
@@ -86,6 +87,26 @@ int Wait(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Reads both streams to their ends.
+void ReadBoth(int out_fd, std::string* output, int err_fd, std::string* errors) {
+  struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  std::string* texts[2] = {output, errors};
+  int open_streams = 2;
+  while (open_streams > 0 && poll(fds, 2, 20000) > 0) {
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        texts[i]->append(buffer, static_cast<size_t>(n));
+      } else {
+        fds[i].fd = -1;
+        --open_streams;
+      }
+    }
+  }
+}
+
 // Reads until the end of the stream or, when `wait_for` is given, until it shows up.
 void ReadInto(int fd, std::string* output, const std::string& wait_for) {
   char buffer[4096];
@@ -98,10 +119,9 @@ void ReadInto(int fd, std::string* output, const std::string& wait_for) {
   }
 }
 
-// Waits (at most ten seconds) for the file, then interrupts the whole process group.
-void Interrupt(pid_t pid, const std::string& file) {
+// Waits (at most ten seconds) for the file to appear.
+void AwaitFile(const std::string& file) {
   for (int i = 0; i < 1000 && access(file.c_str(), F_OK) != 0; ++i) usleep(10000);
-  kill(-pid, SIGINT);
 }
 
 }  // namespace
@@ -122,7 +142,8 @@ std::string TempDir::File(const std::string& name) const { return path + "/" + n
 
 RunResult RunTavisel(const std::string& dir, const RunOptions& options) {
   int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return {};
+  int err_fds[2];
+  if (pipe(pipe_fds) != 0 || pipe(err_fds) != 0) return {};
   // Closed before the fork, so that no process ever holds the reading end.
   if (options.stdout_closed) close(pipe_fds[0]);
   pid_t pid = fork();
@@ -131,20 +152,36 @@ RunResult RunTavisel(const std::string& dir, const RunOptions& options) {
         open(options.stdin_path.empty() ? "/dev/null" : options.stdin_path.c_str(), O_RDONLY);
     dup2(input, STDIN_FILENO);
     dup2(pipe_fds[1], STDOUT_FILENO);
+    dup2(err_fds[1], STDERR_FILENO);
     if (!options.stdout_path.empty()) {
       dup2(open(options.stdout_path.c_str(), O_WRONLY), STDOUT_FILENO);
     }
     if (!options.stdout_closed) close(pipe_fds[0]);
+    close(err_fds[0]);
     if (options.no_stdout) close(STDOUT_FILENO);
     Exec(dir, options);
   }
   close(pipe_fds[1]);
-  if (!options.interrupt_when.empty()) Interrupt(pid, dir + "/" + options.interrupt_when);
+  close(err_fds[1]);
+  if (!options.interrupt_when.empty()) {
+    AwaitFile(dir + "/" + options.interrupt_when);
+    kill(-pid, SIGINT);
+  }
+  if (!options.kill_when.empty()) {
+    AwaitFile(dir + "/" + options.kill_when);
+    kill(pid, SIGKILL);
+    // The command would hold the output open; it goes with the program.
+    usleep(50 * 1000);
+    kill(-pid, SIGKILL);
+  }
   RunResult result;
-  if (!options.stdout_closed) {
-    ReadInto(pipe_fds[0], &result.output, "");
+  if (options.stdout_closed) {
+    ReadInto(err_fds[0], &result.errors, "");
+  } else {
+    ReadBoth(pipe_fds[0], &result.output, err_fds[0], &result.errors);
     close(pipe_fds[0]);
   }
+  close(err_fds[0]);
   result.status = Wait(pid);
   return result;
 }
@@ -175,6 +212,12 @@ RunResult RunTaviselOnTerminal(const std::string& dir, const RunOptions& options
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
+
+HeldLock::HeldLock(const std::string& path) : fd(open(path.c_str(), O_RDWR | O_CREAT, 0644)) {
+  flock(fd, LOCK_EX);
+}
+
+HeldLock::~HeldLock() { close(fd); }
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

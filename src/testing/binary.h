@@ -20,6 +20,7 @@ struct TempDir {
 /// What a run of the binary left behind.
 struct RunResult {
   std::string output;  ///< everything written to standard output
+  std::string errors;  ///< everything written to standard error
   int status = -1;     ///< the exit status, or -1 when a signal ended it
 };
 
@@ -33,6 +34,7 @@ struct RunOptions {
   std::string stdin_path;      ///< what standard input reads ("": /dev/null, or the terminal)
   std::string program;         ///< another binary to run instead of tavisel
   std::string interrupt_when;  ///< a file whose appearance in the folder sends SIGINT to the group
+  std::string kill_when;       ///< a file whose appearance kills the program alone, then its group
   int uid = -1;             ///< when running as root, the user to run as (so that permissions hold)
   bool remove_dir = false;  ///< the folder is removed once the child is in it, before the start
   std::string stdout_path;  ///< a file or device for standard output instead of the collection
@@ -49,6 +51,15 @@ RunResult RunTavisel(const std::string& dir, const RunOptions& options);
 RunResult RunTaviselOnTerminal(const std::string& dir, const RunOptions& options,
                                const std::string& wait_for = "", const std::string& early_keys = "",
                                const std::string& keys = "", bool* ended_early = nullptr);
+
+/// Holds the advisory lock of a file, as another program of the same kind would, while it lives.
+struct HeldLock {
+  explicit HeldLock(const std::string& path);
+  ~HeldLock();
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  int fd;
+};
 
 /// The whole content of a file ("" when it cannot be read).
 std::string ReadFile(const std::string& path);

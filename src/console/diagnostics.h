@@ -1,0 +1,8 @@
+// Plain lines on standard error, for people and for cron's mail: what failed and why, in the
+// form "tavisel: <text>".
+#pragma once
+
+#include <string>
+
+/// Writes "tavisel: ", the text and a line feed to standard error.
+void Diagnose(const std::string& text);
