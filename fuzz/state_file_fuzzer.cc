@@ -100,8 +100,9 @@ void CheckEnd(int status) {
   if (out.compare(out.size() - 2, 2, "\r\n") != 0) Fail("no line end after the report", out);
 }
 
-// A backup run that ends well wrote the control record, the last-run stamp and the same stamp
-// as the record of the code, then ran the command with the code in place of "@".
+// A backup run that ends well wrote the control record and the last-run stamp, marked the
+// code's record as holding no copy, ran the command with the code in place of "@", and then
+// gave the code's record the last-run stamp.
 void CheckBackup(int status) {
   if (status != 0) {
     if (!g_system.commands.empty()) Fail("a command ran before a failure", g_system.out);
@@ -119,8 +120,9 @@ void CheckBackup(int status) {
   }
   const auto& writes = g_system.writes;
   int64_t code_offset = (command[5] - '0' + 2) * 10;
-  if (writes.size() != 3 || writes[0].offset != 0 || writes[1].offset != 10 ||
-      writes[2].offset != code_offset || writes[1].bytes != writes[2].bytes ||
+  if (writes.size() != 4 || writes[0].offset != 0 || writes[1].offset != 10 ||
+      writes[2].offset != code_offset || writes[2].bytes != kResetRecord ||
+      writes[3].offset != code_offset || writes[1].bytes != writes[3].bytes ||
       writes[0].bytes.compare(0, 5, "v1.1 ") != 0) {
     Fail("the records of a run are not the three it writes", out);
   }
