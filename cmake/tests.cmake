@@ -27,6 +27,8 @@ add_executable(tavisel_tests
   src/driver/command_text_test.cc
   src/driver/driver_test.cc
   src/driver/fault_test.cc
+  src/driver/options_test.cc
+  src/history/freshness_test.cc
   src/history/history_test.cc
   src/platform/shell_words_test.cc
   src/state/state_file_test.cc

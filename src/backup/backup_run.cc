@@ -120,3 +120,11 @@ int RunBackup(std::string command_text) {
   }
   return exit_status;
 }
+
+void ShowDryRun(std::string command_text) {
+  char code = NextCode();
+  ShowLastRun();
+  ReplaceCodeMarks(&command_text, code);
+  Echo(command_text);
+  CheckCommandLength(command_text);
+}

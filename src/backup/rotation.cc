@@ -14,16 +14,27 @@ namespace {
 
 constexpr size_t kTableLength = sizeof kRotationTable - 1;
 
+// The stored cursor moved one position on, after 200 back to 1.
+float NextCursor() {
+  ReadRecord(kControlRecord);
+  float cursor = ToSingle(static_cast<long double>(ParseNumber(FieldB())) + 1);
+  return cursor > kTableLength ? 1 : cursor;
+}
+
+char CodeAt(float cursor) {
+  int16_t position = RoundToInt16(cursor);
+  if (position < 1) RunError(kIllegalFunctionCall, "the stored rotation position is below 1");
+  return kRotationTable[position - 1];
+}
+
 }  // namespace
 
 char AdvanceRotation() {
-  ReadRecord(kControlRecord);
-  float cursor = ToSingle(static_cast<long double>(ParseNumber(FieldB())) + 1);
-  if (cursor > kTableLength) cursor = 1;
+  float cursor = NextCursor();
   SetField(Field::kA, kVersionText);
   SetNumberField(Field::kB, cursor);
   WriteRecord(kControlRecord);
-  int16_t position = RoundToInt16(cursor);
-  if (position < 1) RunError(kIllegalFunctionCall);
-  return kRotationTable[position - 1];
+  return CodeAt(cursor);
 }
+
+char NextCode() { return CodeAt(NextCursor()); }

@@ -6,3 +6,6 @@ extern const char kRotationTable[];
 /// Moves the stored rotation cursor one position on (after 200 back to 1), writes it to the
 /// control record and gives the backup code at the new position.
 char AdvanceRotation();
+
+/// The backup code that the next run takes, without moving the cursor.
+char NextCode();

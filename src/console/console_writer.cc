@@ -192,3 +192,5 @@ void WriteLine(std::string_view text) {
   LineEnd(&out);
   Emit(out);
 }
+
+void WritePlainText(std::string_view text) { Emit(text); }

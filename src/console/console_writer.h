@@ -27,3 +27,7 @@ void WriteToZone(std::string_view text);
 
 /// Writes a text item, then ends the line.
 void WriteLine(std::string_view text);
+
+/// Writes text to standard output as it stands, outside the screen's columns and line ends: for
+/// the outputs that follow POSIX conventions (help, version, the freshness check).
+void WritePlainText(std::string_view text);

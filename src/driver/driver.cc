@@ -5,14 +5,22 @@
 #include "backup/backup_run.h"
 #include "calendar/system_time.h"
 #include "console/console_writer.h"
+#include "console/diagnostics.h"
 #include "console/run_error.h"
 #include "driver/command_text.h"
+#include "driver/options.h"
+#include "history/freshness.h"
 #include "history/history.h"
 #include "platform/platform.h"
 #include "state/state_file.h"
 #include "version.h"
 
 namespace {
+
+// The exit statuses of the options, after the conventions of POSIX utilities and of
+// monitoring plugins.
+constexpr int kBadUsageStatus = 2;
+constexpr int kCheckUnknownStatus = 3;
 
 const char kLineFeed[] = "\n";
 
@@ -40,7 +48,7 @@ void ShowUsage() {
 }
 
 // Start-up in the design's order, then the mode that the command text chooses.
-int RunMode(const std::string& command_text) {
+int RunDesignedMode(const std::string& command_text) {
   OpenStateFile();
   StartConsole();
   ShowBanner();
@@ -56,10 +64,64 @@ int RunMode(const std::string& command_text) {
   return RunBackup(command_text);
 }
 
+int BadUsage(const std::string& problem) {
+  Diagnose(problem);
+  Diagnose("see 'tavisel --help'");
+  return kBadUsageStatus;
+}
+
+int RunDryRun(const std::string& command_text) {
+  if (command_text.empty() || IsHistoryCommand(command_text)) {
+    return BadUsage("--dry-run takes a command template");
+  }
+  OpenStateFileForReading();
+  StartConsole();
+  ShowBanner();
+  ShowDryRun(command_text);
+  return 0;
+}
+
+int RunMode(const Options& options, int argc, char** argv) {
+  std::string command_text = FormCommandText(platform::CommandText(argc, argv, options.first_word));
+  switch (options.mode) {
+    case Mode::kHelp:
+      WritePlainText(HelpText());
+      return 0;
+    case Mode::kVersion:
+      WritePlainText(std::string("tavisel ") + kVersion + "\n");
+      return 0;
+    case Mode::kBadOptions:
+      return BadUsage(options.problem);
+    case Mode::kCheck:
+      OpenStateFileForReading();
+      return CheckFreshness(options.check_minutes, options.check_limit);
+    case Mode::kDryRun:
+      return RunDryRun(command_text);
+    case Mode::kDesigned:
+      break;
+  }
+  return RunDesignedMode(command_text);
+}
+
+// The plain line of a failure: on standard error, unless standard error shows on the terminal
+// that already shows the report.
+void TellFailure(const RunFailure& failure) {
+  if (platform::StderrSharesStdoutTerminal()) return;
+  Diagnose(failure.detail.empty() ? ErrorMessage(failure.number) : failure.detail);
+}
+
 // A failure's report, then the state file closed and the key prompt, as at the end of any run.
 // On purpose the exit status is the error number, not 0 (README, "Platform notes").
-int EndFailedRun(const RunFailure& failure) {
+int EndFailedRun(const RunFailure& failure, Mode mode) {
+  if (mode == Mode::kCheck) {
+    // A monitoring check tells on its one line that it could not tell.
+    std::string text = failure.detail.empty() ? ErrorMessage(failure.number) : failure.detail;
+    WritePlainText("UNKNOWN: " + text + "\n");
+    TellFailure(failure);
+    return kCheckUnknownStatus;
+  }
   WriteFailureReport(failure);
+  TellFailure(failure);
   CloseStateFile();
   PromptForKey();
   return failure.number;
@@ -75,12 +137,13 @@ int EndFailedRun(const RunFailure& failure) {
 void RunProgram(int argc, char** argv) {
   platform::PrepareProcess();
   ReadTodayDateText();
-  std::string command_text = FormCommandText(platform::CommandText(argc, argv, 1));
+  // Read before anything else, so that no option opens or changes the state file.
+  Options options = ReadOptions(argc, argv);
   int status;
   try {
-    status = RunMode(command_text);
+    status = RunMode(options, argc, argv);
   } catch (const RunFailure& failure) {
-    status = EndFailedRun(failure);
+    status = EndFailedRun(failure, options.mode);
   }
   ProgramEnd(status);
 }

@@ -16,6 +16,7 @@
 
 namespace {
 
+using testing_support::Exists;
 using testing_support::kBanner;
 using testing_support::ReadFile;
 using testing_support::RunOptions;
@@ -58,8 +59,6 @@ std::string WithoutLocation(std::string output) {
 std::string Report(const std::string& message) {
   return "\r\n" + message + " in module TAVISEL  at address XXXX:XXXX\r\n";
 }
-
-bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 TEST(FaultTest, StateFileOnAFullDiskFailsAtTheFirstWrite) {
   TempDir dir;
@@ -177,6 +176,60 @@ TEST(FaultTest, InterpreterThatIsNoProgramIsAnIllegalFunctionCall) {
     EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), kFirstRunFile.substr(0, 20));
     EXPECT_FALSE(Exists(dir.File("ran")));
   }
+}
+
+// With standard output in a log file, as under cron, the reason reaches standard error too.
+TEST(FaultTest, EveryFailureTellsItsReasonOnStandardError) {
+  enum Setup { kFolderAsStateFile, kReadOnlyFolder, kFullDisk, kLongCommand, kNoInterpreter };
+  struct {
+    const char* name;
+    Setup setup;
+    std::string message;
+    std::string errors;
+  } cases[] = {
+      {"open", kFolderAsStateFile, "Path/File access error", "Tavisel.dat: Is a directory"},
+      {"create", kReadOnlyFolder, "Path/File access error", "Tavisel.dat: Permission denied"},
+      {"write", kFullDisk, "Disk full", "Tavisel.dat: No space left on device"},
+      {"the length limit", kLongCommand, "Illegal function call",
+       "the command is 125 bytes; at most 124 fit"},
+      {"the interpreter", kNoInterpreter, "Illegal function call",
+       "cannot start the interpreter /nonexistent/sh: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    TempDir log_dir;
+    RunOptions options = BackupRun(c.setup == kNoInterpreter ? "/nonexistent/sh" : "/bin/sh");
+    if (c.setup == kFolderAsStateFile) {
+      ASSERT_EQ(mkdir(dir.File("Tavisel.dat").c_str(), 0755), 0);
+    }
+    if (c.setup == kReadOnlyFolder) {
+      ASSERT_EQ(chmod(dir.path.c_str(), 0555), 0);
+      options.uid = kNobody;
+    }
+    if (c.setup == kFullDisk) {
+      ASSERT_EQ(symlink("/dev/full", dir.File("Tavisel.dat").c_str()), 0);
+    }
+    if (c.setup == kLongCommand) options.args = {"echo " + std::string(120, 'x')};
+    options.stdout_path = log_dir.File("log");
+    WriteFile(options.stdout_path, "");
+    RunResult result = RunTavisel(dir.path, options);
+    EXPECT_NE(ReadFile(options.stdout_path).find("\r\n" + c.message + " in module TAVISEL  at "),
+              std::string::npos);
+    EXPECT_EQ(result.errors, "tavisel: " + c.errors + "\n");
+  }
+}
+
+// On a terminal the report already shows on the screen that standard error shares.
+TEST(FaultTest, FailureOnATerminalIsNotToldTwice) {
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.File("Tavisel.dat").c_str(), 0755), 0);
+  RunOptions options;
+  options.stdin_path = "/dev/null";
+  RunResult result = testing_support::RunTaviselOnTerminal(dir.path, options);
+  EXPECT_NE(result.output.find("Path/File access error in module TAVISEL"), std::string::npos);
+  EXPECT_EQ(result.output.find("tavisel: "), std::string::npos) << result.output;
+  EXPECT_EQ(result.status, 75);
 }
 
 // The five bytes the program stores for a whole number.

@@ -108,6 +108,12 @@ void ShowHistory() {
   // Today's date text is fixed for the run, and so is its day number.
   float today = DateToDayNumber(TodayDateText());
   for (const HistoryEntry& entry : entries) {
-    if (entry.day_number != 0) ShowEntry(entry, today);
+    if (HoldsCompleteCopy(entry.day_number, entry.clock_minutes)) ShowEntry(entry, today);
   }
+}
+
+// On purpose a day of 0 alone means no stamp, so that 00:00 is listed; minutes below 0 are not
+// listed, as the design's test on the minutes gives (README, "Platform notes").
+bool HoldsCompleteCopy(float day_number, float clock_minutes) {
+  return day_number != 0 && clock_minutes >= 0;
 }

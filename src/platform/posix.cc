@@ -306,7 +306,7 @@ Outcome RunInterpreter(const std::string& command, int* exit_status) {
   sigaction(SIGQUIT, &saved_quit, nullptr);
   if (err != 0) {
     return {err == ENOMEM || err == EAGAIN ? kOutOfMemory : kIllegalFunctionCall,
-            std::string(path) + ": " + strerror(err)};
+            std::string("cannot start the interpreter ") + path + ": " + strerror(err)};
   }
   *exit_status = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
   return {};

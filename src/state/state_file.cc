@@ -23,6 +23,7 @@ struct StateFile {
   bool open = false;
   bool locked = false;
   bool lock_given_up = false;  // another program held the lock too long; said once
+  bool missing = false;        // opened for reading where there is no file: reads as empty
   std::string name;
   platform::FileHandle handle;
   char record_buffer[kRecordLength] = {};
@@ -52,6 +53,7 @@ int64_t FileLength() {
 }
 
 size_t ReadBytes(int64_t offset, char* data) {
+  if (g_state_file.missing) return 0;
   size_t got = 0;
   platform::Outcome outcome =
       platform::ReadAt(g_state_file.handle, offset, data, kRecordLength, &got);
@@ -80,10 +82,19 @@ void OpenStateFile(const char* name) {
   g_state_file.open = true;
 }
 
+void OpenStateFileForReading(const char* name) {
+  g_state_file.name = name;
+  platform::Outcome outcome =
+      platform::OpenFileForReading(name, &g_state_file.handle, &g_state_file.missing);
+  if (outcome.error != 0) Fail(outcome);
+  g_state_file.open = true;
+}
+
 void CloseStateFile() {
   if (!g_state_file.open) return;
   // Closing also lets the lock go.
-  platform::CloseFile(g_state_file.handle);
+  if (!g_state_file.missing) platform::CloseFile(g_state_file.handle);
+  g_state_file.missing = false;
   g_state_file.open = false;
   g_state_file.locked = false;
 }

@@ -23,6 +23,10 @@ enum class Field { kA, kB };
 /// Opens the state file for the rest of the run, creating it empty when it is missing.
 void OpenStateFile(const char* name = kStateFileName);
 
+/// Opens the state file for reading only, for a run that must not change it; a missing file is
+/// not created and reads as an empty one.
+void OpenStateFileForReading(const char* name = kStateFileName);
+
 /// Closes the state file, if it is open; no record operation may follow.
 void CloseStateFile();
 

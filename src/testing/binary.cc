@@ -219,6 +219,12 @@ HeldLock::HeldLock(const std::string& path) : fd(open(path.c_str(), O_RDWR | O_C
 
 HeldLock::~HeldLock() { close(fd); }
 
+bool Exists(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::symlink_status(path, ignored).type() !=
+         std::filesystem::file_type::not_found;
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream content;

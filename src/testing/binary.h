@@ -61,6 +61,9 @@ struct HeldLock {
   int fd;
 };
 
+/// True when something of that name exists (a dangling link counts).
+bool Exists(const std::string& path);
+
 /// The whole content of a file ("" when it cannot be read).
 std::string ReadFile(const std::string& path);
 

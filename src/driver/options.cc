@@ -1,0 +1,143 @@
+#include "driver/options.h"
+
+#include <cstring>
+#include <utility>
+
+namespace {
+
+struct AgeUnit {
+  char letter;
+  int minutes;
+  const char* one;
+  const char* many;
+};
+
+constexpr AgeUnit kAgeUnits[] = {
+    {'m', 1, "minute", "minutes"},
+    {'h', 60, "hour", "hours"},
+    {'d', 1440, "day", "days"},
+};
+
+// Ten years of minutes, far beyond any backup schedule, keeps the arithmetic small.
+constexpr long kLongestAgeMinutes = 10L * 366 * 1440;
+
+const char kHelp[] =
+    "Usage: tavisel [-n] [--] COMMAND-TEMPLATE...\n"
+    "       tavisel /HISTORY\n"
+    "       tavisel --check AGE\n"
+    "       tavisel --help | --version\n"
+    "\n"
+    "Runs COMMAND-TEMPLATE through /bin/sh (or $COMSPEC) with a one-digit backup code,\n"
+    "0 to 9, in place of every @. Each run takes the next code from a fixed rotation of\n"
+    "200 positions, so that ten targets hold copies of many ages. tavisel /HISTORY lists\n"
+    "how old the complete copy behind each code is.\n"
+    "\n"
+    "The rotation and the stamps live in the file Tavisel.dat of the current folder;\n"
+    "runs in one folder share them, so give each backup job a folder of its own.\n"
+    "\n"
+    "Options:\n"
+    "  -n, --dry-run  show the run up to its finished command; write and run nothing\n"
+    "  --check AGE    say on one line whether the newest complete copy is at most AGE\n"
+    "                 old (90m, 36h, 2d; a bare number is hours); exit status 0 when it\n"
+    "                 is, 1 when it is older or there is none, 3 when Tavisel.dat\n"
+    "                 cannot be read\n"
+    "  -h, --help     show this help\n"
+    "  -V, --version  show the version\n"
+    "  --             end of the options; a template that starts with - follows it\n"
+    "\n"
+    "Examples:\n"
+    "  tavisel 'rsync -a --delete ~/docs/ /mnt/backup/set-@/'\n"
+    "  tavisel 'tar -czf /mnt/backup/docs-@.tar.gz -C ~ docs'\n"
+    "  tavisel --check 36h || echo 'the backup is stale' >&2\n"
+    "\n"
+    "See man tavisel for the whole manual.\n";
+
+bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
+
+const AgeUnit* UnitOf(char letter) {
+  for (const AgeUnit& unit : kAgeUnits) {
+    if (unit.letter == letter) return &unit;
+  }
+  return nullptr;
+}
+
+Options OnlyMode(Mode mode) {
+  Options options;
+  options.mode = mode;
+  return options;
+}
+
+Options Problem(std::string text) {
+  Options options;
+  options.mode = Mode::kBadOptions;
+  options.problem = std::move(text);
+  return options;
+}
+
+// --check AGE and --check=AGE.
+Options ReadCheck(int argc, char** argv, int at) {
+  const char* word = argv[at];
+  const char* value = std::strchr(word, '=');
+  bool joined = value != nullptr;
+  if (!joined && at + 1 >= argc) return Problem("--check needs an AGE, such as 36h");
+  std::string age = joined ? value + 1 : argv[at + 1];
+  Options options;
+  options.mode = Mode::kCheck;
+  if (!ReadAgeLimit(age, &options.check_minutes, &options.check_limit)) {
+    return Problem("--check: '" + age + "' is no AGE; give a whole number and m, h or d");
+  }
+  options.first_word = at + (joined ? 1 : 2);
+  if (options.first_word < argc) return Problem("--check takes nothing after its AGE");
+  return options;
+}
+
+bool Is(const char* word, const char* short_name, const char* long_name) {
+  return std::strcmp(word, short_name) == 0 || std::strcmp(word, long_name) == 0;
+}
+
+}  // namespace
+
+bool ReadAgeLimit(const std::string& text, int* minutes, std::string* words) {
+  size_t digits = 0;
+  long value = 0;
+  for (; digits < text.size() && IsDigit(text[digits]); ++digits) {
+    value = value * 10 + (text[digits] - '0');
+    if (value > kLongestAgeMinutes) return false;
+  }
+  if (digits == 0 || text.size() > digits + 1) return false;
+  const AgeUnit* unit = UnitOf(digits < text.size() ? text[digits] : 'h');
+  if (unit == nullptr || value * unit->minutes > kLongestAgeMinutes) return false;
+  *minutes = static_cast<int>(value * unit->minutes);
+  *words = std::to_string(value) + " " + (value == 1 ? unit->one : unit->many);
+  return true;
+}
+
+Options ReadOptions(int argc, char** argv) {
+  Options options;
+  int at = 1;
+  for (; at < argc && argv[at][0] == '-'; ++at) {
+    const char* word = argv[at];
+    if (std::strcmp(word, "--") == 0) {
+      ++at;
+      break;
+    }
+    if (Is(word, "-h", "--help")) return OnlyMode(Mode::kHelp);
+    if (Is(word, "-V", "--version")) return OnlyMode(Mode::kVersion);
+    if (std::strncmp(word, "--check", 7) == 0 && (word[7] == '\0' || word[7] == '=')) {
+      return options.mode == Mode::kDesigned ? ReadCheck(argc, argv, at)
+                                             : Problem("--check goes alone");
+    }
+    if (!Is(word, "-n", "--dry-run")) {
+      return Problem(std::string("unknown option '") + word +
+                     "' (a template that starts with - goes after --)");
+    }
+    options.mode = Mode::kDryRun;
+  }
+  options.first_word = at;
+  if (options.mode == Mode::kDryRun && at >= argc) {
+    return Problem("--dry-run needs a command template");
+  }
+  return options;
+}
+
+const char* HelpText() { return kHelp; }

@@ -1,0 +1,34 @@
+// The options that may come before a command template. They are read before anything else is
+// done, so that none of them opens, creates or changes the state file.
+#pragma once
+
+#include <string>
+
+/// What the options ask for.
+enum class Mode {
+  kDesigned,    ///< no option: the usage screen, the history report or a backup run
+  kDryRun,      ///< show a backup run up to its finished command; write and run nothing
+  kCheck,       ///< tell whether the newest complete copy is fresh enough
+  kHelp,        ///< the help text
+  kVersion,     ///< the version line
+  kBadOptions,  ///< an option that is not known, or one without what it needs
+};
+
+/// The options of a command line.
+struct Options {
+  Mode mode = Mode::kDesigned;
+  int first_word = 1;       ///< the argument where the command template starts
+  int check_minutes = 0;    ///< the age limit of --check, in minutes
+  std::string check_limit;  ///< that limit in words, such as "36 hours"
+  std::string problem;      ///< what is wrong with the options, for standard error
+};
+
+/// Reads the options at the start of the arguments; "--" ends them.
+Options ReadOptions(int argc, char** argv);
+
+/// The help text of --help, with LF line ends.
+const char* HelpText();
+
+/// Reads an age limit: a whole number and "m", "h" or "d", or a bare number of hours. Gives
+/// false for anything else.
+bool ReadAgeLimit(const std::string& text, int* minutes, std::string* words);

@@ -1,0 +1,76 @@
+#include "history/freshness.h"
+
+#include "calendar/clock_minutes.h"
+#include "calendar/day_number.h"
+#include "calendar/system_time.h"
+#include "console/console_writer.h"
+#include "console/number_text.h"
+#include "history/history.h"
+#include "state/state_file.h"
+
+namespace {
+
+constexpr int kCodeCount = 10;
+constexpr long kMinutesPerDay = 1440;
+
+struct Copy {
+  int code = -1;  // -1: none
+  float day_number = 0;
+  float clock_minutes = 0;
+};
+
+bool IsNewer(const Copy& a, const Copy& b) {
+  if (b.code < 0) return true;
+  if (a.day_number != b.day_number) return a.day_number > b.day_number;
+  return a.clock_minutes > b.clock_minutes;
+}
+
+Copy NewestCompleteCopy() {
+  Copy newest;
+  for (int code = 0; code < kCodeCount; ++code) {
+    ReadRecord(code + kFirstCodeRecord);
+    Copy copy{code, ToSingle(ParseNumber(FieldA())), ToSingle(ParseNumber(FieldB()))};
+    if (HoldsCompleteCopy(copy.day_number, copy.clock_minutes) && IsNewer(copy, newest)) {
+      newest = copy;
+    }
+  }
+  return newest;
+}
+
+// Real minutes between the stamp and now, so that six hours are never a day.
+long ElapsedMinutes(const Copy& copy) {
+  long double today = DateToDayNumber(TodayDateText());
+  long double now = ClockToMinutes(NowClockText());
+  long double days = today - copy.day_number;
+  return static_cast<long>(days * kMinutesPerDay + now - copy.clock_minutes);
+}
+
+std::string Counted(long count, const char* unit) {
+  return std::to_string(count) + " " + unit + (count == 1 ? "" : "s");
+}
+
+// Minutes below an hour, hours below two days, days from then on.
+std::string AgeWords(long minutes) {
+  if (minutes < 60) return Counted(minutes, "minute");
+  if (minutes < 2 * kMinutesPerDay) return Counted(minutes / 60, "hour");
+  return Counted(minutes / kMinutesPerDay, "day");
+}
+
+}  // namespace
+
+int CheckFreshness(int limit_minutes, const std::string& limit_words) {
+  Copy newest = NewestCompleteCopy();
+  if (newest.code < 0) {
+    WritePlainText("STALE: no complete copy\n");
+    return 1;
+  }
+  long elapsed = ElapsedMinutes(newest);
+  bool fresh = elapsed <= limit_minutes;
+  std::string line = fresh ? "OK" : "STALE";
+  line += ": newest complete copy is code " + std::to_string(newest.code) + ", " +
+          DayNumberToDate(newest.day_number) + " " + MinutesToClock(newest.clock_minutes) + ", ";
+  line += elapsed < 0 ? AgeWords(-elapsed) + " in the future" : AgeWords(elapsed) + " old";
+  if (!fresh) line += " (limit " + limit_words + ")";
+  WritePlainText(line + "\n");
+  return fresh ? 0 : 1;
+}

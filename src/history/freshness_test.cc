@@ -1,0 +1,149 @@
+// The freshness check of the real binary on fixture files, with the clock set: its one line,
+// its exit status, and the state file's bytes and time stamps left as they were.
+#include "history/freshness.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testing/binary.h"
+
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::RunOptions;
+using testing_support::RunResult;
+using testing_support::RunTavisel;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+const std::string kReset = "    0    0";
+const std::string kNow = "2026-12-22 10:15:00";  // day 20080, minute 615
+
+// The control and last-run records, then code records 0 to 9 as given (the rest reset).
+std::string StateFile(const std::vector<std::string>& codes) {
+  std::string file = "v1.1  17  20080 615 ";
+  for (size_t i = 0; i < 10; ++i) file += i < codes.size() ? codes[i] : kReset;
+  return file;
+}
+
+struct CheckCase {
+  const char* name;
+  bool file;
+  std::string content;
+  std::string age;
+  std::string line;
+  int status;
+};
+
+TEST(FreshnessTest, NewestCompleteCopyAgainstTheLimit) {
+  const CheckCase cases[] = {
+      {"no file", false, "", "36h", "STALE: no complete copy", 1},
+      {"empty file", true, "", "36h", "STALE: no complete copy", 1},
+      {"only codes without a copy", true, StateFile({}), "36h", "STALE: no complete copy", 1},
+      {"ten minutes against an hour", true, StateFile({kReset, kReset, kReset, "20080 605 "}), "1h",
+       "OK: newest complete copy is code 3, 22/12/26 10:05, 10 minutes old", 0},
+      {"two days against 36 hours", true, StateFile({kReset, kReset, "20078 600 "}), "36h",
+       "STALE: newest complete copy is code 2, 20/12/26 10:00, 2 days old (limit 36 hours)", 1},
+      {"exactly at the limit", true, StateFile({"20078 615 "}), "2d",
+       "OK: newest complete copy is code 0, 20/12/26 10:15, 2 days old", 0},
+      {"a minute past the limit", true, StateFile({"20078 614 "}), "2d",
+       "STALE: newest complete copy is code 0, 20/12/26 10:14, 2 days old (limit 2 days)", 1},
+      {"six hours are hours, not a day", true, StateFile({"20080 255 "}), "1h",
+       "STALE: newest complete copy is code 0, 22/12/26 04:15, 6 hours old (limit 1 hour)", 1},
+      {"yesterday evening", true, StateFile({"20079 1335"}), "12h",
+       "OK: newest complete copy is code 0, 21/12/26 22:15, 12 hours old", 0},
+      {"a stamp in the future", true, StateFile({"20080 665 "}), "90m",
+       "OK: newest complete copy is code 0, 22/12/26 11:05, 50 minutes in the future", 0},
+      {"the newest is not the highest code", true,
+       StateFile({"20079 600 ", "20080 540 ", kReset, "20080 59  ", kReset, "20076 1439"}), "2h",
+       "OK: newest complete copy is code 1, 22/12/26 09:00, 1 hour old", 0},
+      {"a stamp at midnight counts", true, StateFile({"20080 0   "}), "1d",
+       "OK: newest complete copy is code 0, 22/12/26 00:00, 10 hours old", 0},
+      {"negative minutes are no copy", true, StateFile({"20080 -5   "}), "1d",
+       "STALE: no complete copy", 1},
+  };
+  for (const CheckCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string path = dir.File("Tavisel.dat");
+    const auto old_time = std::filesystem::file_time_type() + std::chrono::hours(1000);
+    if (c.file) {
+      WriteFile(path, c.content);
+      std::filesystem::last_write_time(path, old_time);
+    }
+    RunOptions options;
+    options.args = {"--check", c.age};
+    options.clock = kNow;
+    RunResult result = RunTavisel(dir.path, options);
+    EXPECT_EQ(result.output, c.line + "\n");
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.status, c.status);
+    if (!c.file) {
+      EXPECT_FALSE(testing_support::Exists(path));
+      continue;
+    }
+    EXPECT_EQ(ReadFile(path), c.content);
+    EXPECT_EQ(std::filesystem::last_write_time(path), old_time);
+  }
+}
+
+TEST(FreshnessTest, BadAgeIsAUsageError) {
+  for (const char* age : {"-1h", "2w", ""}) {
+    SCOPED_TRACE(age);
+    TempDir dir;
+    RunOptions options;
+    options.args = {"--check", age};
+    RunResult result = RunTavisel(dir.path, options);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors, std::string("tavisel: --check: '") + age +
+                                 "' is no AGE; give a whole number and m, h or d\n"
+                                 "tavisel: see 'tavisel --help'\n");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_FALSE(testing_support::Exists(dir.File("Tavisel.dat")));
+  }
+}
+
+// A monitoring account that may only read the file can check it; the history report in the
+// same place still wants to write its empty records, and fails as designed.
+TEST(FreshnessTest, ReaderWhoMayNotWriteCanCheck) {
+  TempDir dir;
+  std::string path = dir.File("Tavisel.dat");
+  std::string content = StateFile({"20080 600 "});
+  WriteFile(path, content);
+  std::filesystem::permissions(path, std::filesystem::perms(0444));
+  std::filesystem::permissions(dir.path, std::filesystem::perms(0755));
+  RunOptions check;
+  check.args = {"--check", "1h"};
+  check.clock = kNow;
+  check.uid = 65534;
+  RunResult result = RunTavisel(dir.path, check);
+  EXPECT_EQ(result.output, "OK: newest complete copy is code 0, 22/12/26 10:00, 15 minutes old\n");
+  EXPECT_EQ(result.status, 0);
+  RunOptions history = check;
+  history.args = {"/HISTORY"};
+  RunResult report = RunTavisel(dir.path, history);
+  EXPECT_NE(report.output.find("Path/File access error in module TAVISEL"), std::string::npos);
+  EXPECT_EQ(report.status, 75);
+  EXPECT_EQ(ReadFile(path), content);
+}
+
+TEST(FreshnessTest, UnreadableFileIsUnknown) {
+  TempDir dir;
+  std::string path = dir.File("Tavisel.dat");
+  WriteFile(path, StateFile({"20080 600 "}));
+  std::filesystem::permissions(path, std::filesystem::perms::none);
+  std::filesystem::permissions(dir.path, std::filesystem::perms(0755));
+  RunOptions options;
+  options.args = {"--check", "1h"};
+  options.uid = 65534;
+  RunResult result = RunTavisel(dir.path, options);
+  EXPECT_EQ(result.output, "UNKNOWN: Tavisel.dat: Permission denied\n");
+  EXPECT_EQ(result.errors, "tavisel: Tavisel.dat: Permission denied\n");
+  EXPECT_EQ(result.status, 3);
+}
+
+}  // namespace
