@@ -1,12 +1,52 @@
 #!/usr/bin/env bash
-# Runs the commands and examples of README.md and doc/tavisel.1 as they are written there, each in
-# a folder of its own, and checks that each does what the text says. Every example is first looked
-# up in the text, so an example that changes there fails here until the check follows it.
+# Runs the examples of README.md and doc/tavisel.1 from the text of the documents themselves and
+# compares what they print with what the documents show.
 # Usage: doc/examples_test.sh PATH_TO_TAVISEL PATH_TO_FIXED_CLOCK_BUILD
-# The second program is the test build whose clock stands at TAVISEL_TEST_CLOCK; the dated
-# sessions run it under the name tavisel.
-# Backquotes in single quotes are Markdown here, and the names that ls lists are plain.
-# shellcheck disable=SC2016,SC2012
+#
+# Sessions. A fenced block of README.md, or a literal display (.Bd -literal ... .Ed) of
+# doc/tavisel.1, whose first line starts with "$ " is a session: every "$ " line is a command,
+# and the lines after it, up to the next "$ " line or the end of the block, are exactly what it
+# prints, standard output and standard error together. All commands of a session run one after
+# the other in one bash, so that "$ echo $?" shows the status of the command before it. The
+# program ends its lines in CR LF and the documents show LF, so the CRs are removed before the
+# comparison; output that does not end in a line end is compared as if it did, since a document
+# shows only whole lines. The lines of the manual page are read from its mdoc source, with the
+# escapes (\(dq, \e, \& and the like) undone, so that neither mandoc nor groff is needed.
+#
+# A session runs in a new folder that holds a folder "docs" of two files and an empty folder
+# "backup", on the real clock; such a session must not depend on the date. A comment directly
+# before the block changes that, one "key: value" a line (in the page: the comment line
+# '.\" example' and the comment lines right after it):
+#
+#   <!-- example                                      .\" example
+#   folder: december                                  .\" folder: december
+#   clock: 2026-12-22 09:00:00                        .\" clock: 2026-12-22 09:00:00
+#   set-up: tavisel 'echo a first run'                .\" set-up: tavisel 'echo a first run'
+#   -->                                               .Bd -literal
+#
+#   folder   sessions of one document that name the same folder share it, in the order of the
+#            document; the first one finds it new, as above.
+#   clock    the session runs the test build whose clock stands at this local time under the
+#            name tavisel; a set-up line may set TAVISEL_TEST_CLOCK itself for an earlier run.
+#   set-up   a command run by the session's bash before the first "$ " line, output hidden; it
+#            must succeed. Several set-up lines run in their order; a "cd" stays in effect.
+#
+# Commands outside sessions (every line of a ```sh block, and every display line of the page
+# that calls tavisel) run once each, unless a session has the same command, in a new folder like
+# the above, and must end with status 0 and nothing on standard error. One that names a target on another machine (NAME:/path) runs
+# with COMSPEC set to a recorder that keeps the finished command instead of running it. A line
+# that does not call tavisel is run by one of the checks below or listed in not_run with the
+# reason. Display lines of the page that are neither commands, nor a crontab line, nor an ssh
+# configuration, are output: each must be a line that some session printed.
+#
+# Commands that call rsync or ssh run where those are installed, and are reported as not run
+# here otherwise (CI installs both). Nothing else is left out but the commands of not_run.
+#
+# Hand-written checks remain only for what the documents alone claim: the crontab line, the
+# ssh host alias, the AT=@ variable, the install command, and the rotation figures of the
+# README's prose.
+# Backquotes in single quotes are Markdown here.
+# shellcheck disable=SC2016
 set -uo pipefail
 
 if (($# != 2)); then
@@ -23,71 +63,251 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The examples call the program by its name, as a user who installed it does.
-mkdir "$work/bin" "$work/dated-bin"
+mkdir "$work/bin" "$work/dated-bin" "$work/items" "$work/folders"
 ln -s "$tavisel" "$work/bin/tavisel"
 ln -s "$fixed_clock" "$work/dated-bin/tavisel"
 export PATH="$work/bin:$PATH"
-# dated TIME COMMAND...: the command, with tavisel's clock standing at TIME.
-dated() {
-  local when=$1
-  shift
-  PATH="$work/dated-bin:$PATH" TAVISEL_TEST_CLOCK=$when "$@"
-}
 export TZ=UTC LC_ALL=C
-unset COMSPEC AT
+unset COMSPEC AT TAVISEL_TEST_CLOCK
 
 passed=0
 failed=0
-skipped=0
-pass() { passed=$((passed + 1)); }
+not_run_here=0
+pass() {
+  echo "ok: $*"
+  passed=$((passed + 1))
+}
 fail() {
   echo "FAIL: $*"
   failed=$((failed + 1))
 }
 skip() {
-  echo "skipped: $*"
-  skipped=$((skipped + 1))
-}
-# check DESCRIPTION COMMAND...: the command's success is the check.
-check() {
-  local what=$1
-  shift
-  if "$@"; then pass; else fail "$what"; fi
+  echo "not run here: $*"
+  not_run_here=$((not_run_here + 1))
 }
 
-readme_text=$(cat "$readme")
-page_raw=""
-# Bold and underlined letters come as letter, backspace, letter; only the last one is kept.
-if command -v mandoc >/dev/null; then
-  page_raw=$(mandoc -Tascii "$page" | sed 's/.\x08//g')
-elif command -v groff >/dev/null; then
-  page_raw=$(groff -mandoc -Tascii -P-c "$page" 2>/dev/null | sed 's/.\x08//g')
-fi
-# Running text wraps anywhere, so phrases are looked up with every run of white space as one blank.
-page_flat=$(printf '%s' "$page_raw" | tr '\n\t' '  ' | tr -s ' ')
+# The example commands outside sessions that this script does not run, each with the reason.
+# The key is the command without its trailing comment, blanks squeezed.
+declare -A not_run=(
+  ["cmake --workflow --preset default"]="it builds the tree and runs every test, this one too"
+  ["cmake --workflow --preset release"]="a second build tree; CI builds it for doc/packaging-check.sh"
+  ["cd build-release && cpack -G DEB"]="doc/packaging-check.sh makes and checks the package"
+  ["sudo dpkg -i tavisel_1.1.0_amd64.deb"]="it changes the machine; doc/packaging-check.sh does it"
+  ["sudo dpkg -r tavisel"]="it changes the machine; doc/packaging-check.sh does it"
+  ["bench/run"]="minutes of measuring with valgrind and hyperfine"
+  ["bench/run 200"]="minutes of measuring with valgrind and hyperfine"
+)
+# The ones that a check of its own runs.
+declare -A run_by_check=(
+  ["cmake --install build --prefix ~/.local"]=install_command
+)
 
-contains() { [[ $1 == *"$2"* ]]; }
-matches() { [[ $1 =~ $2 ]]; }
-# in_readme TEXT: the README holds TEXT as it stands.
-in_readme() {
-  if contains "$readme_text" "$1"; then pass; else fail "README.md lacks: $1"; fi
+# ---------------------------------------------------------------------------------------------
+# Reading the documents. Each example becomes a folder $work/items/NNNN with the files kind
+# (session, command, output, crontab, ssh-config), where (FILE:LINE), text (its lines) and, for
+# a session, folder, clock and setup.
+
+item_count=0
+new_item() {
+  item_count=$((item_count + 1))
+  item=$work/items/$(printf '%04d' "$item_count")
+  mkdir "$item"
+  printf '%s\n' "$1" >"$item/kind"
+  printf '%s\n' "$2" >"$item/where"
 }
-# in_page TEXT: the rendered manual page holds TEXT, white space aside.
-in_page() {
-  if [[ -z $page_raw ]]; then
-    skip "no mandoc or groff to render the manual page for: $1"
+
+# take_spec DOC WHERE: the lines of an example comment (in spec_lines) into the current item.
+take_spec() {
+  local doc=$1 where=$2 line key value
+  : >"$item/setup"
+  printf '%s\n' "$doc" >"$item/doc"
+  for line in "${spec_lines[@]}"; do
+    [[ $line =~ ^[[:space:]]*$ ]] && continue
+    if [[ ! $line =~ ^([a-z-]+):[[:space:]]*(.*)$ ]]; then
+      fail "$where: example comment line is not \"key: value\": $line"
+      continue
+    fi
+    key=${BASH_REMATCH[1]}
+    value=${BASH_REMATCH[2]}
+    case $key in
+      folder) printf '%s\n' "$value" >"$item/folder" ;;
+      clock)
+        if [[ $value =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}\ [0-9]{2}:[0-9]{2}:[0-9]{2}$ ]]; then
+          printf '%s\n' "$value" >"$item/clock"
+        else
+          fail "$where: clock is not YYYY-MM-DD hh:mm:ss: $value"
+        fi
+        ;;
+      set-up) printf '%s\n' "$value" >>"$item/setup" ;;
+      *) fail "$where: unknown key in example comment: $key" ;;
+    esac
+  done
+}
+
+# The command word of a line: the first word after any NAME=value words.
+command_word() {
+  local word
+  for word in $1; do
+    [[ $word =~ ^[A-Za-z_][A-Za-z0-9_]*= ]] || break
+  done
+  printf '%s' "${word:-}"
+}
+calls_tavisel() {
+  local word
+  word=$(command_word "$1")
+  [[ $word == tavisel || $word == */tavisel ]]
+}
+is_crontab_line() { [[ $1 =~ ^[0-9*,/-]+\ [0-9*,/-]+\ [0-9*,/-]+\ [0-9*,/-]+\ [0-9*,/-]+\  ]]; }
+
+# take_block DOC START INFO HAS_SPEC LINES...: one fenced block of the README or display of the
+# page, whose lines follow line START; INFO is the info string of a fence ("sh"), or "display".
+take_block() {
+  local doc=$1 first=$2 info=$3 has_spec=$4
+  shift 4
+  local where=$doc:$first
+  if [[ ${1:-} == '$ '* ]]; then
+    new_item session "$where"
+    printf '%s\n' "$@" >"$item/text"
+    spec_lines=()
+    ((has_spec)) && spec_lines=("${pending_spec[@]}")
+    take_spec "$doc" "$where"
     return
   fi
-  local flat
-  flat=$(printf '%s' "$1" | tr '\n\t' '  ' | tr -s ' ')
-  if contains "$page_flat" "$flat"; then pass; else fail "tavisel.1 lacks: $1"; fi
-}
-in_both() {
-  in_readme "$1"
-  in_page "$1"
+  ((has_spec)) && fail "$where: an example comment before a block that is no \"\$ \" session"
+  if [[ ${1:-} == 'Host '* ]]; then
+    new_item ssh-config "$where"
+    printf '%s\n' "$@" >"$item/text"
+    return
+  fi
+  local n=$first line
+  for line in "$@"; do
+    n=$((n + 1))
+    [[ $line =~ ^[[:space:]]*$ ]] && continue
+    if is_crontab_line "$line"; then
+      new_item crontab "$doc:$n"
+    elif [[ $info == sh ]] || { [[ $info == display ]] && calls_tavisel "$line"; }; then
+      new_item command "$doc:$n"
+    elif [[ $info == display ]]; then
+      new_item output "$doc:$n"
+    else
+      continue
+    fi
+    printf '%s\n' "$line" >"$item/text"
+  done
 }
 
-# fresh: a new folder with a docs folder of two files and an empty backup folder.
+read_readme() {
+  local doc=README.md n=0 line fence="" info="" start=0 in_comment=0 spec_end=-9 has_spec=0
+  local -a block=()
+  pending_spec=()
+  while IFS= read -r line || [[ -n $line ]]; do
+    n=$((n + 1))
+    if [[ -n $fence ]]; then
+      if [[ $line =~ ^\`\`\`[[:space:]]*$ ]]; then
+        take_block "$doc" "$start" "$info" "$has_spec" "${block[@]}"
+        fence=""
+      else
+        block+=("$line")
+      fi
+    elif ((in_comment)); then
+      if [[ $line == '-->' ]]; then
+        in_comment=0
+        spec_end=$n
+      else
+        pending_spec+=("$line")
+      fi
+    elif [[ $line =~ ^\`\`\`([a-z]*)[[:space:]]*$ ]]; then
+      fence=yes
+      info=${BASH_REMATCH[1]:-plain}
+      start=$n
+      has_spec=$((spec_end == n - 1))
+      block=()
+    else
+      ((spec_end == n - 1)) && fail "$doc:$spec_end: an example comment that no block follows"
+      if [[ $line == '<!-- example' ]]; then
+        in_comment=1
+        pending_spec=()
+      fi
+    fi
+  done <"$readme"
+  ((in_comment)) && fail "$doc: an example comment without its -->"
+}
+
+# roff_text TEXT: the text that a line of mdoc shows, for the escapes that displays use.
+roff_text() {
+  local rest=$1 out=""
+  while [[ $rest == *\\* ]]; do
+    out+=${rest%%\\*}
+    rest=${rest#*\\}
+    case $rest in
+      '(dq'*) out+='"' rest=${rest:3} ;;
+      '(aq'*) out+="'" rest=${rest:3} ;;
+      '(ga'*) out+='`' rest=${rest:3} ;;
+      '(ti'*) out+='~' rest=${rest:3} ;;
+      '(ha'*) out+='^' rest=${rest:3} ;;
+      '(rs'*) out+=\\ rest=${rest:3} ;;
+      e*) out+=\\ rest=${rest:1} ;;
+      '-'*) out+='-' rest=${rest:1} ;;
+      ' '*) out+=' ' rest=${rest:1} ;;
+      '&'* | '|'* | '^'*) rest=${rest:1} ;;
+      *) return 1 ;;
+    esac
+  done
+  printf '%s' "$out$rest"
+}
+
+read_page() {
+  local doc=doc/tavisel.1 n=0 line text start=0 in_display=0 in_spec=0 spec_end=-9 has_spec=0
+  local -a block=()
+  pending_spec=()
+  while IFS= read -r line || [[ -n $line ]]; do
+    n=$((n + 1))
+    if ((in_display)); then
+      if [[ $line == .Ed ]]; then
+        take_block "$doc" "$start" display "$has_spec" "${block[@]}"
+        in_display=0
+      elif [[ $line == '.\"'* ]]; then
+        :
+      elif [[ $line == [.\']* ]]; then
+        fail "$doc:$n: a macro inside a literal display, which this script cannot read: $line"
+      elif text=$(roff_text "$line"); then
+        block+=("$text")
+      else
+        fail "$doc:$n: an escape that this script does not know: $line"
+      fi
+      continue
+    fi
+    # An example comment is the line '.\" example' and the comment lines that follow it.
+    if [[ $line == '.\" example' ]] || { ((in_spec)) && [[ $line == '.\" '* ]]; }; then
+      ((in_spec)) && pending_spec+=("${line#'.\" '}")
+      ((in_spec)) || pending_spec=()
+      in_spec=1
+      spec_end=$n
+      continue
+    fi
+    in_spec=0
+    if [[ $line == '.Bd -literal'* ]]; then
+      in_display=1
+      start=$n
+      has_spec=$((spec_end == n - 1))
+      block=()
+      continue
+    fi
+    ((spec_end == n - 1)) && fail "$doc:$spec_end: an example comment that no literal display follows"
+    if [[ $line == '.Dl '* ]]; then
+      if text=$(roff_text "${line#.Dl }"); then
+        take_block "$doc" $((n - 1)) display 0 "$text"
+      else
+        fail "$doc:$n: an escape that this script does not know: $line"
+      fi
+    fi
+  done <"$page"
+}
+
+# ---------------------------------------------------------------------------------------------
+# Running them.
+
+# fresh: a new folder with a folder docs of two files and an empty folder backup.
 fresh() {
   local dir
   dir=$(mktemp -d "$work/example.XXXXXX")
@@ -97,256 +317,374 @@ fresh() {
   printf '%s' "$dir"
 }
 
-# run DIR COMMAND: runs a documented command line in DIR as a shell runs it, output without CRs.
-run() {
-  (cd "$1" && bash -c "$2" 2>&1) | tr -d '\r'
-}
-
-# session DIR COMMAND [TIME]: the README shows "$ COMMAND" followed by exactly what it prints,
-# up to the end of the block or the next command.
-session() {
-  local dir=$1 command=$2 when=${3:-} output
-  if [[ -n $when ]]; then
-    output=$(cd "$dir" && dated "$when" bash -c "$command" 2>&1 | tr -d '\r')
-  else
-    output=$(run "$dir" "$command")
-  fi
-  if contains "$readme_text" "\$ $command"$'\n'"$output"$'\n```' ||
-    contains "$readme_text" "\$ $command"$'\n'"$output"$'\n$ '; then
-    pass
-  else
-    fail "README.md does not show what '$command' prints:"$'\n'"$output"
-  fi
-}
-
-# control_record DIR POSITION: the state file's rotation position, as a run leaves it.
-control_record() {
-  printf 'v1.1 %-5s' " $2" | dd of="$1/Tavisel.dat" conv=notrunc status=none
-}
-
-quick_start() {
-  local dir
-  dir=$(fresh)
-  mkdir "$dir/build"
-  ln -s "$tavisel" "$dir/build/tavisel"
-  in_readme "cmake --workflow --preset default"
-  session "$dir" "build/tavisel 'echo backing up to /mnt/backup/set-@/'"
-}
-
-# The runs of the backup-run, history and state-file sections, on four days of December 2026.
-documented_day() {
-  local dir template='rm -rf backup/set-@ && cp -a docs backup/set-@'
-  dir=$(fresh)
-  in_both "tavisel '$template'"
-  for when in '2026-12-19 21:30:00' '2026-12-20 10:00:00' '2026-12-22 00:59:00'; do
-    (cd "$dir" && dated "$when" tavisel "$template" >/dev/null)
+# missing_program LINE: rsync or ssh when LINE calls it and the machine lacks it.
+missing_program() {
+  local name pattern
+  for name in rsync ssh; do
+    pattern="(^|[;&|('\"]|tavisel)[[:space:]]*$name([[:space:]]|\$)"
+    if [[ $1 =~ $pattern ]] &&
+      ! command -v "$name" >/dev/null; then
+      printf '%s' "$name"
+      return 0
+    fi
   done
-  session "$dir" "tavisel '$template'" '2026-12-22 09:00:00'
-  in_page 'Last Code was at 00:59 on 22/12/26'
-  in_page 'Command is "rm -rf backup/set-4 && cp -a docs backup/set-4"'
-  check "four copies, each of docs alone" \
-    test "$(cd "$dir/backup" && find . | sort | tr '\n' ' ')" = \
-    ". ./set-1 ./set-1/a.txt ./set-1/b.txt ./set-2 ./set-2/a.txt ./set-2/b.txt ./set-3 \
-./set-3/a.txt ./set-3/b.txt ./set-4 ./set-4/a.txt ./set-4/b.txt "
-  check "record 3 never written: ten zero bytes before the report" \
-    test "$(dd if="$dir/Tavisel.dat" bs=10 skip=2 count=1 status=none | od -An -tx1 | tr -d ' \n')" \
-    = 00000000000000000000
+  return 1
+}
 
-  session "$dir" 'tavisel /history' '2026-12-22 10:15:00'
-  local line
-  for line in 'Backup 4 at 09:00 on 22/12/26 is 1 Hour Old' \
-    'Backup 3 at 00:59 on 22/12/26 is 9 Hours Old' 'Backup 2 at 10:00 on 20/12/26 is 2 Days Old' \
-    'Backup 1 at 21:30 on 19/12/26 is 3 Days Old'; do
-    in_page "              $line"
+# The output of every session that ran, line by line, for the output lines of the page.
+: >"$work/printed"
+session_commands=()
+marker="--- end of an example command $RANDOM$RANDOM ---"
+
+run_session() {
+  local where folder="" clock="" doc first
+  where=$(<"$item/where")
+  doc=$(<"$item/doc")
+  first=${where##*:}
+  [[ -f $item/folder ]] && folder=$(<"$item/folder")
+  [[ -f $item/clock ]] && clock=$(<"$item/clock")
+  local -a commands=() expected=() at=()
+  local line k=-1 n=$first
+  while IFS= read -r line; do
+    n=$((n + 1))
+    if [[ $line == '$ '* ]]; then
+      k=$((k + 1))
+      commands[k]=${line#'$ '}
+      at[k]=$doc:$n
+      expected[k]=""
+    else
+      expected[k]+=$line$'\n'
+    fi
+  done <"$item/text"
+  session_commands+=("${commands[@]}")
+  local missing command
+  for command in "${commands[@]}"; do
+    if missing=$(missing_program "$command"); then
+      skip "$where: $missing is not installed, so not this session with: \$ $command"
+      return
+    fi
   done
-  session "$dir" "fold -w10 Tavisel.dat | awk '{ printf \"%2d |%s|\\n\", NR, \$0 }'"
-  check "the report left 120 bytes" test "$(wc -c <"$dir/Tavisel.dat")" -eq 120
 
-  # A target that comes back holds the new copy alone; a plain cp would nest it.
-  echo stale >"$dir/backup/set-1/stale.txt"
-  control_record "$dir" 200
-  (cd "$dir" && tavisel "$template" >/dev/null)
-  check "a reused target holds this copy alone" \
-    test "$(ls "$dir/backup/set-1" | tr '\n' ' ')" = "a.txt b.txt "
-  in_readme 'a plain `cp -a docs backup/set-@` would copy into the old copy as `backup/set-4/docs`'
-  control_record "$dir" 3
-  (cd "$dir" && tavisel 'cp -a docs backup/set-@' >/dev/null)
-  check "a plain cp into a reused target nests the copy" test -f "$dir/backup/set-4/docs/a.txt"
-}
-
-archives() {
   local dir
-  dir=$(fresh)
-  in_both "tavisel 'tar -czf backup/docs-@.tar.gz docs'"
-  run "$dir" "tavisel 'tar -czf backup/docs-@.tar.gz docs'" >/dev/null
-  run "$dir" "tavisel 'tar -czf backup/docs-@.tar.gz docs'" >/dev/null
-  check "tar: archives 1 and 2 hold docs" \
-    test "$(tar -tzf "$dir/backup/docs-2.tar.gz" | sort | tr '\n' ' ')" = \
-    "docs/ docs/a.txt docs/b.txt "
-  check "tar: archive 1 made first" test -f "$dir/backup/docs-1.tar.gz"
-
-  dir=$(fresh)
-  local quoted="tavisel 'tar -czf backup/docs-@.tar.gz docs 2>errors.txt'"
-  in_both "$quoted"
-  run "$dir" "$quoted" >/dev/null
-  check "one quoted word: the interpreter did the redirection" test -f "$dir/errors.txt"
-  check "one quoted word: the archive" test -f "$dir/backup/docs-1.tar.gz"
-}
-
-mirrors() {
-  local dir local_mirror="tavisel 'rsync -a --delete docs/ backup/set-@/'"
-  in_both "$local_mirror"
-  if command -v rsync >/dev/null; then
+  if [[ -n $folder ]]; then
+    dir=$work/folders/${doc//\//_}-$folder
+    [[ -d $dir ]] || mv "$(fresh)" "$dir"
+  else
     dir=$(fresh)
-    run "$dir" "$local_mirror" >/dev/null
-    echo stale >"$dir/backup/set-1/stale.txt"
-    control_record "$dir" 200
-    run "$dir" "$local_mirror" >/dev/null
-    check "rsync: a reused mirror matches docs" \
-      test "$(ls "$dir/backup/set-1" | tr '\n' ' ')" = "a.txt b.txt "
-  else
-    skip "rsync is not installed: $local_mirror"
   fi
-
-  # No remote machine here: an rsync that tells what it was given shows what the target became.
-  mkdir -p "$work/fake-rsync"
-  printf '#!/bin/sh\nprintf "rsync got:"; printf " %%s" "$@"; echo\n' >"$work/fake-rsync/rsync"
-  chmod +x "$work/fake-rsync/rsync"
-  local remote
-  for remote in "tavisel 'rsync -a --delete docs/ backuphost:/backup/set-@/'" \
-    "tavisel 'rsync -a docs/ backuphost:/backup/set-@/'" \
-    "AT=@ tavisel 'rsync -a docs/ me\${AT}host:/backup/set-@/'"; do
-    in_both "$remote"
+  local script=$work/session.sh setup_failed=$work/setup-failed
+  rm -f "$setup_failed"
+  {
+    printf 'cd %q || exit 1\n' "$dir"
+    while IFS= read -r line; do
+      printf '{ %s\n} >/dev/null 2>&1 || { printf "%%s" %q >%q; exit 1; }\n' \
+        "$line" "$line" "$setup_failed"
+    done <"$item/setup"
+    for command in "${commands[@]}"; do
+      printf '%s\n' "$command"
+      printf 'examples_status=$?; printf "\\n%%s\\n" %q; (exit $examples_status)\n' "$marker"
+    done
+  } >"$script"
+  local output
+  if [[ -n $clock ]]; then
+    output=$(PATH="$work/dated-bin:$PATH" TAVISEL_TEST_CLOCK=$clock bash "$script" 2>&1 </dev/null |
+      tr -d '\r'; echo .)
+  else
+    output=$(bash "$script" 2>&1 </dev/null | tr -d '\r'; echo .)
+  fi
+  output=${output%.}
+  if [[ -f $setup_failed ]]; then
+    fail "$where: the set-up failed: $(<"$setup_failed")"
+    return
+  fi
+  local printed
+  for ((k = 0; k < ${#commands[@]}; k++)); do
+    if [[ $output != *$'\n'"$marker"$'\n'* ]]; then
+      fail "${at[k]}: \$ ${commands[k]}: the session ended before this command finished"
+      return
+    fi
+    printed=${output%%$'\n'"$marker"$'\n'*}
+    output=${output#*$'\n'"$marker"$'\n'}
+    [[ -n $printed && $printed != *$'\n' ]] && printed+=$'\n'
+    printf '%s' "$printed" >>"$work/printed"
+    if [[ $printed == "${expected[k]}" ]]; then
+      pass "${at[k]}: \$ ${commands[k]}"
+    else
+      fail "${at[k]}: \$ ${commands[k]} prints otherwise (- shown, + printed):"$'\n'"$(diff -u \
+        --label shown --label printed <(printf '%s' "${expected[k]}") <(printf '%s' "$printed") |
+        tail -n +3)"
+    fi
   done
-  dir=$(fresh)
-  check "rsync to the host alias" contains \
-    "$(PATH="$work/fake-rsync:$PATH" run "$dir" "tavisel 'rsync -a docs/ backuphost:/backup/set-@/'")" \
-    "rsync got: -a docs/ backuphost:/backup/set-1/"
-  check "AT=@ keeps the @ of me@host" contains \
-    "$(PATH="$work/fake-rsync:$PATH" run "$dir" "AT=@ tavisel 'rsync -a docs/ me\${AT}host:/backup/set-@/'")" \
-    "rsync got: -a docs/ me@host:/backup/set-2/"
-  session "$(fresh)" "AT=@ tavisel 'echo rsync -a docs/ me\${AT}host:/backup/set-@/'"
+}
 
-  local alias=$'Host backuphost\n    HostName host.example.org\n    User me'
-  in_readme "$alias"
-  in_page "$alias"
-  if command -v ssh >/dev/null; then
-    printf '%s\n' "$alias" >"$work/ssh_config"
-    local resolved
-    resolved=$(ssh -G -F "$work/ssh_config" backuphost 2>/dev/null)
-    check "ssh alias: user me" contains "$resolved" $'\nuser me\n'
-    check "ssh alias: host name" contains "$resolved" $'\nhostname host.example.org\n'
-  else
-    skip "ssh is not installed: the host alias of ~/.ssh/config"
+# The recorder stands in for the interpreter of a command that would reach another machine.
+cat >"$work/recorder" <<'EOF'
+#!/bin/sh
+printf '%s\n' "$@" >"$EXAMPLES_RECORD"
+EOF
+chmod +x "$work/recorder"
+
+# squeezed LINE: the line without a trailing comment, blanks squeezed, the key of not_run.
+squeezed() {
+  local text=${1%%[[:space:]]#*}
+  # shellcheck disable=SC2086
+  set -- $text
+  printf '%s' "$*"
+}
+
+# run_command LINE WHERE: one example command outside the sessions.
+run_command() {
+  local line=$1 where=$2 missing dir status
+  local -a interpreter=() remote='[[:alnum:]_.{}$-]+:/'
+  if [[ $line =~ $remote ]]; then
+    interpreter=(env COMSPEC="$work/recorder" EXAMPLES_RECORD="$work/recorded")
+  elif missing=$(missing_program "$line"); then
+    skip "$where: $missing is not installed: $line"
+    return
   fi
-}
-
-quoting() {
-  local dir
   dir=$(fresh)
-  mkdir "$dir/My Documents"
-  echo m >"$dir/My Documents/m.txt"
-  session "$dir" 'tavisel cp -a "My Documents" backup/set-@'
-  check "several words: the copy with a blank in its name" test -f "$dir/backup/set-1/m.txt"
-  in_page "tavisel cp -a \"My Documents\" backup/set-@"
-  in_page "cp -a 'My Documents' backup/set-1"
-  session "$(fresh)" "tavisel printf '%s|' 'a b' \"it's\" @"
-  in_readme "(\`'\` itself as \`'\\''\`, an"$'\n'"empty word as \`''\`)"
-  check "an empty word comes back as ''" contains \
-    "$(run "$(fresh)" "tavisel echo ''")" "Command is \"echo ''\""
-  in_readme "letters, digits and \`@ % + = : , . / _ -\`"
-  in_page "letters, digits and"
-  in_page "@%+=:,./_-"
-}
-
-crontab_line() {
-  local line="30 1 * * * cd ~/backup && tavisel 'tar -czf docs-@.tgz -C ~ docs' >>log"
-  in_both "$line"
-  # Cron runs what follows the five time fields with /bin/sh and HOME set.
-  local command=${line#* * * * * } home=$work/cron-home
-  mkdir -p "$home/backup" "$home/docs"
-  echo d >"$home/docs/d.txt"
-  (cd / && HOME=$home sh -c "$command")
-  (cd / && HOME=$home sh -c "$command")
-  check "cron: second archive of docs" \
-    test "$(tar -tzf "$home/backup/docs-2.tgz" | sort | tr '\n' ' ')" = "docs/ docs/d.txt "
-  check "cron: the state file in ~/backup" test -s "$home/backup/Tavisel.dat"
-  check "cron: the log" contains "$(tr -d '\r' <"$home/backup/log")" \
-    'Command is "tar -czf docs-1.tgz -C ~ docs"'
-}
-
-long_commands() {
-  in_both "124 bytes"
-  in_readme "tavisel 'sh backup.sh @'"
-  local dir
-  dir=$(fresh)
-  printf 'echo "code $1"\n' >"$dir/backup.sh"
-  check "a script takes the code" contains "$(run "$dir" "tavisel 'sh backup.sh @'")" $'\ncode 1'
-  local fill
-  fill=$(printf '%0119d' 0)
-  check "124 bytes run" contains "$(run "$dir" "tavisel 'echo $fill'")" $'\n'"$fill"
-  local output status
-  output=$(cd "$dir" && tavisel "echo x$fill")
+  local word
+  word=$(command_word "$line")
+  if [[ $word == */tavisel ]]; then
+    mkdir -p "$dir/$(dirname "$word")"
+    ln -s "$tavisel" "$dir/$word"
+  fi
+  rm -f "$work/recorded"
+  (cd "$dir" && "${interpreter[@]}" bash -c "$line" >"$work/out" 2>"$work/err" </dev/null)
   status=$?
-  check "125 bytes fail with 5" test "$status" -eq 5
-  check "125 bytes run nothing" test "$(printf '%s' "$output" | tr -d '\r' | grep -c "^x$fill\$")" -eq 0
-  check "125 bytes: the report" contains "$output" "Illegal function call in module TAVISEL  at address"
+  if ((status != 0)) || [[ -s $work/err ]]; then
+    fail "$where: $line ends with status $status, standard error:"$'\n'"$(<"$work/err")"
+    return
+  fi
+  if ((${#interpreter[@]})); then
+    local recorded shown
+    recorded=$(<"$work/recorded")
+    shown=$(tr -d '\r\n' <"$work/out")
+    if [[ $recorded != -c$'\n'* || $shown != *"Command is \"${recorded#-c$'\n'}\"" ]]; then
+      fail "$where: $line: the interpreter got \"$recorded\" after: $shown"
+      return
+    fi
+    pass "$where: $line (its interpreter recorded: ${recorded#-c$'\n'})"
+  else
+    pass "$where: $line"
+  fi
 }
 
-exit_status() {
-  local dir
-  dir=$(fresh)
-  session "$dir" "tavisel 'tar -czf backup/docs-@.tar.gz no-such-folder' >/dev/null 2>&1; echo \$?"
-  session "$dir" "tavisel 'kill -TERM \$\$' >/dev/null; echo \$?"
-  local guarded="tavisel 'tar -czf backup/docs-@.tar.gz docs' >/dev/null || echo \"backup failed\" >&2"
-  in_readme "$guarded"
-  check "a good backup says nothing" test -z "$(run "$dir" "$guarded")"
-  rm -r "$dir/docs"
-  check "a failed backup is told" contains "$(run "$dir" "$guarded")" "backup failed"
-  local mode
-  for mode in /history /HISTORY ''; do
-    (cd "$dir" && tavisel $mode >/dev/null)
-    check "exit status 0 of '$mode'" test $? -eq 0
+declare -A seen_command=()
+run_commands() {
+  local line where key session_command
+  for item in "$work"/items/*; do
+    [[ $(<"$item/kind") == command ]] || continue
+    line=$(<"$item/text")
+    where=$(<"$item/where")
+    [[ -n ${seen_command[$line]:-} ]] && continue
+    seen_command[$line]=$where
+    for session_command in "${session_commands[@]}"; do
+      [[ $line == "$session_command" ]] && continue 2
+    done
+    if calls_tavisel "$line"; then
+      run_command "$line" "$where"
+      continue
+    fi
+    key=$(squeezed "$line")
+    if [[ -n ${run_by_check[$key]:-} ]]; then
+      printf '%s\n' "$line" >"$work/${run_by_check[$key]}"
+      printf '%s\n' "$where" >"$work/${run_by_check[$key]}.where"
+    elif [[ -n ${not_run[$key]:-} ]]; then
+      skip "$where: ${not_run[$key]}: $line"
+      unset "not_run[$key]"
+    else
+      fail "$where: an example command that this script neither runs nor lists in not_run: $line"
+    fi
   done
-  check "/HISTORY with a trailing blank is a template" contains \
-    "$(cd "$dir" && COMSPEC=/bin/true tavisel '/HISTORY ' | tr -d '\r')" 'Command is "/HISTORY "'
+  for key in "${!not_run[@]}"; do
+    fail "not_run lists a command that the documents no longer show: $key"
+  done
 }
 
-interpreter() {
-  in_readme '(`COMSPEC=/bin/bash`, not `COMSPEC=bash`)'
-  in_page 'its value is not looked up in PATH'
-  local dir output
+check_output_lines() {
+  local line where
+  for item in "$work"/items/*; do
+    [[ $(<"$item/kind") == output ]] || continue
+    line=$(<"$item/text")
+    where=$(<"$item/where")
+    if grep -Fxq -- "$line" "$work/printed"; then
+      pass "$where: shown output \"$line\" is printed by a session"
+    else
+      fail "$where: no session printed the line shown: \"$line\""
+    fi
+  done
+}
+
+# ---------------------------------------------------------------------------------------------
+# The hand-written checks: claims that only the documents make.
+
+# items KIND: the items of that kind, in document order.
+items() {
+  local each
+  for each in "$work"/items/*; do
+    [[ $(<"$each/kind") == "$1" ]] && printf '%s\n' "$each"
+  done
+}
+
+# The crontab line, run twice as cron runs a job: /bin/sh -c from /, with HOME and a short PATH
+# (the Debian package installs /usr/bin/tavisel; $work/bin stands for it). The README says
+# where the state file, the output and the command's error messages go.
+crontab_line() {
+  local each found=0
+  for each in $(items crontab); do
+    found=1
+    local where line command home status=0 log archive archives=0 good=yes
+    where=$(<"$each/where")
+    line=$(<"$each/text")
+    command=$(printf '%s' "$line" | sed 's/^[^ ]* [^ ]* [^ ]* [^ ]* [^ ]* //')
+    home=$(mktemp -d "$work/cron-home.XXXXXX")
+    mkdir "$home/backup" "$home/docs"
+    echo d >"$home/docs/d.txt"
+    for _ in 1 2; do
+      (cd / && env -i HOME="$home" LOGNAME=cron SHELL=/bin/sh PATH="$work/bin:/usr/bin:/bin" \
+        /bin/sh -c "$command" 2>>"$home/mail") || status=$?
+    done
+    log=$(tr -d '\r' <"$home/backup/log" 2>/dev/null)
+    # Two runs, two codes: two archives of ~/docs beside the state file and the log.
+    for archive in "$home"/backup/*; do
+      [[ $archive == */Tavisel.dat || $archive == */log ]] && continue
+      archives=$((archives + 1))
+      [[ $(tar -tzf "$archive" 2>&1 | sort | tr '\n' ' ') == "docs/ docs/d.txt " ]] || good=no
+    done
+    if ((status == 0 && archives == 2)) && [[ $good == yes && ! -s $home/mail &&
+      -s $home/backup/Tavisel.dat && $(grep -c '^Command is ' <<<"$log") == 2 ]]; then
+      pass "$where: the crontab line, twice: state file, log and two archives of ~/docs in ~/backup"
+    else
+      fail "$where: the crontab line: status $status, $archives archives," \
+        "mail: $(cat "$home/mail"), log: $log"
+    fi
+  done
+  ((found)) || fail "no crontab line found in the documents"
+}
+
+# The host alias: ssh reads the block as the documents mean it, and it is the host of every
+# remote target of the documents that has no @.
+host_alias() {
+  local each found=0
+  for each in $(items ssh-config); do
+    found=1
+    local where config alias user host resolved target targets=0
+    where=$(<"$each/where")
+    if ! command -v ssh >/dev/null; then
+      skip "$where: ssh is not installed: the host alias"
+      continue
+    fi
+    config=$each/text
+    alias=$(awk '$1 == "Host" { print $2 }' "$config")
+    user=$(awk '$1 == "User" { print $2 }' "$config")
+    host=$(awk '$1 == "HostName" { print $2 }' "$config")
+    resolved=$(ssh -G -F "$config" "$alias" 2>&1)
+    if [[ -n $user && -n $host && $resolved == *$'\n'"user $user"$'\n'* &&
+      $resolved == *$'\n'"hostname $host"$'\n'* ]]; then
+      pass "$where: ssh -G -F takes $alias as $user on $host"
+    else
+      fail "$where: ssh -G -F does not take $alias as \"$user\" on \"$host\""
+    fi
+    for target in $(items command | sed 's|$|/text|' | xargs cat |
+      grep -o '[[:alnum:]_.{}$@-]*:/' | sort -u); do
+      [[ $target == *@* || $target == *'${AT}'* ]] && continue
+      targets=$((targets + 1))
+      if [[ $target == "$alias:/" ]]; then pass "$where: the target $target is the alias"; else
+        fail "$where: the target $target of the documents is not the alias $alias"
+      fi
+    done
+    ((targets)) || fail "$where: no example command has the alias as its target"
+  done
+  ((found)) || fail "no ssh configuration found in the documents"
+}
+
+# AT=@: the command gets the template's @ as the code and ${AT} as a literal @. An rsync that
+# tells what it was given stands in for the real one, which would reach another machine.
+at_variable() {
+  mkdir -p "$work/fake-rsync"
+  printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"$EXAMPLES_RECORD"\n' >"$work/fake-rsync/rsync"
+  chmod +x "$work/fake-rsync/rsync"
+  local each line found=0 dir finished expected got
+  for each in $(items command); do
+    line=$(<"$each/text")
+    [[ $line == 'AT=@ '* && $line == *rsync* ]] || continue
+    found=1
+    dir=$(fresh)
+    finished=$(cd "$dir" && PATH="$work/fake-rsync:$PATH" EXAMPLES_RECORD="$work/rsync-got" \
+      bash -c "$line" | tr -d '\r' | sed -n 's/^Command is "\(.*\)"$/\1/p')
+    expected=$(printf '%s\n' "${finished//'${AT}'/@}" | tr ' ' '\n' | tail -n +2)
+    got=$(cat "$work/rsync-got" 2>/dev/null)
+    if [[ -n $finished && $got == "$expected" && $got == *@*:/*/set-[0-9]/* ]]; then
+      pass "$(<"$each/where"): AT=@ gives rsync: $(printf '%s' "$got" | tr '\n' ' ')"
+    else
+      fail "$(<"$each/where"): AT=@: rsync got \"$got\" for \"$finished\""
+    fi
+  done
+  ((found)) || fail "no AT=@ example found in the documents"
+}
+
+# The install command, to a temporary HOME: exactly the files that its comment lists.
+install_command() {
+  if [[ ! -f $work/install_command ]]; then
+    fail "the install command (cmake --install) is no longer in the README"
+    return
+  fi
+  local line where home expected installed
+  line=$(<"$work/install_command")
+  where=$(<"$work/install_command.where")
+  if [[ ! -f $build/cmake_install.cmake ]]; then
+    skip "$where: $build is no cmake build folder: $line"
+    return
+  fi
+  home=$(mktemp -d "$work/install-home.XXXXXX")
+  expected=$(printf '%s' "${line#*# }" | sed 's/, /\n/g' | sed "s|^~|$home|" | sort)
+  (cd "$(dirname "$build")" && HOME=$home bash -c \
+    "${line/--install build /--install $(basename "$build") }" >/dev/null)
+  installed=$(find "$home" ! -type d | sort)
+  if [[ -n $expected && $installed == "$expected" ]] && (cd "$home" && "$home/.local/bin/tavisel" >/dev/null); then
+    pass "$where: $line installs what its comment lists, and the program runs"
+  else
+    fail "$where: $line installed:"$'\n'"$installed"
+  fi
+}
+
+# The interpreter is a path: a bare name is not looked up in PATH (no gtest case has one).
+interpreter_path() {
+  local dir
+  if ! grep -Fq '(`COMSPEC=/bin/bash`, not `COMSPEC=bash`)' "$readme"; then
+    fail "README.md no longer says COMSPEC=/bin/bash, not COMSPEC=bash"
+    return
+  fi
   dir=$(fresh)
-  output=$(cd "$dir" && COMSPEC=/bin/bash tavisel 'echo "bash $BASH_VERSION"' | tr -d '\r')
-  check "COMSPEC=/bin/bash runs bash" matches "$output" $'\nbash [0-9]'
   (cd "$dir" && COMSPEC=bash tavisel 'echo hi' >/dev/null)
-  check "COMSPEC=bash is not looked up in PATH: 5" test $? -eq 5
-  check "without COMSPEC: /bin/sh -c" contains "$(run "$dir" "tavisel 'echo \$0 \$1'")" \
-    $'\n/bin/sh'
-
-  # Ctrl-C sends SIGINT to the whole foreground group: the command ends, tavisel reports it.
-  in_readme 'Ctrl-C ends the command, and `tavisel` ends with its status'
-  (cd "$dir" && exec setsid tavisel 'sleep 5' >/dev/null) &
-  local pid=$!
-  sleep 0.5
-  kill -INT -- "-$pid" 2>/dev/null
-  wait "$pid"
-  check "SIGINT to the group: 128 + 2" test $? -eq 130
+  if (($? == 5)); then pass "COMSPEC=bash is not looked up in PATH: error 5"; else
+    fail "COMSPEC=bash did not end with error 5"
+  fi
 }
 
-# The rotation figures, counted from 201 runs of the program itself.
+# flat TEXT: white space runs as one blank, for prose that wraps anywhere.
+flat() { printf '%s' "$1" | tr '\n\t' '  ' | tr -s ' '; }
+
+# The rotation figures of the prose, counted from 201 runs of the program.
 rotation() {
   local dir codes
   dir=$(fresh)
   codes=$(cd "$dir" && for _ in $(seq 201); do COMSPEC=/bin/true tavisel @; done |
     tr -d '\r' | sed -n 's/^Command is "\(.\)"$/\1/p' | tr -d '\n')
-  check "201 runs give 201 codes" test "${#codes}" -eq 201
-  check "run 201 takes the code of run 1" test "${codes:200:1}" = "${codes:0:1}"
+  if ((${#codes} != 201)) || [[ ${codes:200:1} != "${codes:0:1}" ]]; then
+    fail "201 runs did not give 201 codes that start over after 200: $codes"
+    return
+  fi
   local table=${codes:0:200} rows="" k
   for ((k = 0; k < 200; k += 20)); do
     rows+="${table:k:5} ${table:k+5:5} ${table:k+10:5} ${table:k+15:5}"$'\n'
   done
-  in_readme $'```\n'"$rows"'```'
+  if [[ $(<"$readme") == *$'```\n'"$rows"'```'* ]]; then
+    pass "README.md: the rotation table is the one that 200 runs walk"
+  else
+    fail "README.md lacks the table of 200 runs:"$'\n'"$rows"
+  fi
   local figures
   figures=$(awk -v t="$table" '
     BEGIN {
@@ -374,21 +712,31 @@ rotation() {
         recent = 0; while (recent in age_seen) recent++
         if (oldest < lo_old) lo_old = oldest; if (oldest > hi_old) hi_old = oldest
         if (recent < lo_recent) lo_recent = recent; if (recent > hi_recent) hi_recent = recent
-        if (r == 2 * n) { s = ""; for (a = 0; a <= oldest; a++) if (a in age_seen) s = s " " a; at200 = s }
+        if (r == 2 * n) { s = ""; for (a = 0; a <= oldest; a++) if (a in age_seen) s = s (s == "" ? "" : ", ") a; at200 = s }
       }
-      printf "codes %d each %d to %d; back after %d to %d; all from %d; oldest %d to %d; recent %d to %d; after 200:%s\n",
-        length(count), fewest, most, shortest, longest, all_at, lo_old, hi_old, lo_recent, hi_recent, at200
+      if (fewest != most || length(count) != 10) { print "uneven"; exit }
+      printf "%d %d %d %d %d %d %d %d %s\n", most, shortest, longest, all_at, lo_recent, hi_recent, lo_old, hi_old, at200
     }')
-  check "rotation figures: $figures" test "$figures" = \
-    "codes 10 each 20 to 20; back after 4 to 55; all from 55; oldest 35 to 54; recent 4 to 6; after 200: 0 1 2 3 4 5 10 15 20 40"
-  in_readme "Every code is used 20 times in 200 runs."
-  in_readme "Every code comes back after at least 4 and at most 55 runs."
-  in_readme "All ten codes are in use from run 55 on."
-  in_readme "the copies of the last 4 to 6 runs are always there, and the oldest of the ten
-  copies is always between 35 and 54 runs old; after run 200, for example, the ten copies are 0,
-  1, 2, 3, 4, 5, 10, 15, 20 and 40 runs old."
-  in_page "every code is used 20 times, and every code comes back after at least 4 and at most 55 runs"
-  in_page "All ten codes are in use from run 55 on; from then on the copies of the last 4 to 6 runs are always there, and the oldest copy is between 35 and 54 runs old."
+  local each shortest longest all_at lo_recent hi_recent lo_old hi_old at200
+  read -r each shortest longest all_at lo_recent hi_recent lo_old hi_old at200 <<<"$figures"
+  at200=$(printf '%s' "$at200" | sed 's/\(.*\), /\1 and /')
+  local readme_flat page_flat sentence
+  readme_flat=$(flat "$(<"$readme")")
+  page_flat=$(flat "$(grep -v '^\.' "$page")")
+  for sentence in "Every code is used $each times in 200 runs." \
+    "Every code comes back after at least $shortest and at most $longest runs." \
+    "All ten codes are in use from run $all_at on." \
+    "the copies of the last $lo_recent to $hi_recent runs are always there, and the oldest of the ten copies is always between $lo_old and $hi_old runs old; after run 200, for example, the ten copies are $at200 runs old."; do
+    if [[ $readme_flat == *"$sentence"* ]]; then pass "README.md: $sentence"; else
+      fail "README.md does not say what the runs count: $sentence"
+    fi
+  done
+  for sentence in "every code is used $each times, and every code comes back after at least $shortest and at most $longest runs." \
+    "All ten codes are in use from run $all_at on; from then on the copies of the last $lo_recent to $hi_recent runs are always there, and the oldest copy is between $lo_old and $hi_old runs old."; do
+    if [[ $page_flat == *"$sentence"* ]]; then pass "doc/tavisel.1: $sentence"; else
+      fail "doc/tavisel.1 does not say what the runs count: $sentence"
+    fi
+  done
 
   # Each block: four codes begin every group, four others end one group each.
   local block_ok=yes group fours ends
@@ -401,109 +749,24 @@ rotation() {
     done
     [[ $(printf '%s' "$fours$ends" | fold -w1 | sort -u | wc -l) -eq 8 ]] || block_ok=no
   done
-  check "four codes in every group of a block, four once per block" test $block_ok = yes
+  if [[ $block_ok == yes ]]; then pass "four codes in every group of a block, four once per block"
+  else fail "the blocks are not four codes in every group and four once per block"; fi
 }
 
-state_file_and_errors() {
-  local dir output
-  dir=$(fresh)
-  (cd "$dir" && tavisel >/dev/null)
-  check "the usage screen leaves an empty Tavisel.dat" test -f "$dir/Tavisel.dat" -a ! -s "$dir/Tavisel.dat"
-  in_both "the usage screen included"
-  check "redirected output ends its lines in CR LF" \
-    test "$(cd "$dir" && tavisel | head -c 2 | od -An -c | tr -d ' ')" = '\r\n'
-
-  in_readme 'other refused writes, such as a
-closed pipe or a full disk, lose the bytes and the run goes on, so the command still runs.'
-  dir=$(fresh)
-  (cd "$dir" && tavisel 'echo ran >ran.txt' >/dev/full)
-  check "output to a full disk: still 0" test $? -eq 0
-  check "output to a full disk: the command ran" test "$(cat "$dir/ran.txt")" = ran
-
-  # The deleted folder of the Errors section.
-  mkdir "$work/gone"
-  local status
-  output=$(cd "$work/gone" && rmdir "$work/gone" && tavisel)
-  status=$?
-  output=$(printf '%s' "$output" | tr -d '\r')
-  in_readme $'$ tavisel\n\nPath not found in module TAVISEL  at address '
-  in_readme $'$ echo $?\n76\n'
-  check "deleted folder: 76" test "$status" -eq 76
-  check "deleted folder: only the report" \
-    test "$(printf '%s' "$output" | sed 's/address [0-9A-F]\{4\}:[0-9A-F]\{4\}$/address L/')" = \
-    $'\nPath not found in module TAVISEL  at address L'
-
-  dir=$(fresh)
-  mkdir "$dir/Tavisel.dat"
-  (cd "$dir" && tavisel >/dev/null)
-  check "EISDIR at open: 75" test $? -eq 75
-
-  in_readme 'a state file that is a link to `/dev/full` shows it'
-  dir=$(fresh)
-  ln -s /dev/full "$dir/Tavisel.dat"
-  output=$(cd "$dir" && tavisel 'echo ran')
-  status=$?
-  check "/dev/full: 61" test "$status" -eq 61
-  check "/dev/full: Disk full, nothing run" contains "$(printf '%s' "$output" | tr -d '\r')" \
-    $'Tavisel Backups v1.1 - 3rd Nov 92\n\n\nDisk full in module'
-
-  in_readme 'A file you may only read
-therefore opens, and its first write fails with `EBADF`: error 75.'
-  dir=$(fresh)
-  : >"$dir/Tavisel.dat"
-  chmod 444 "$dir/Tavisel.dat"
-  local as_reader=() program=$tavisel
-  if ((EUID == 0)); then
-    if ! command -v setpriv >/dev/null; then
-      skip "root without setpriv: the read-only state file"
-      return
-    fi
-    # Root may write any file, so an unprivileged user runs a copy that it can reach.
-    program=$dir/tavisel-copy
-    cp "$tavisel" "$program"
-    chmod 755 "$work" "$dir" "$program"
-    as_reader=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
-  fi
-  output=$(cd "$dir" && "${as_reader[@]}" "$program" /history)
-  status=$?
-  check "read-only file: 75 at the first write" test "$status" -eq 75
-  check "read-only file: opens, header first" contains "$(printf '%s' "$output" | tr -d '\r')" \
-    $'Last Code was at 00:00 on 01/01/72\n\n\nPath/File access error'
-}
-
-install_rule() {
-  in_readme "cmake --install build --prefix ~/.local"
-  if ! command -v cmake >/dev/null || [[ ! -f $build/cmake_install.cmake ]]; then
-    skip "no cmake or no build folder: cmake --install"
-    return
-  fi
-  local home=$work/install-home
-  mkdir -p "$home"
-  (cd "$(dirname "$build")" && HOME=$home bash -c \
-    "cmake --install $(basename "$build") --prefix ~/.local" >/dev/null)
-  check "install: exactly the program and its page" \
-    test "$(cd "$home/.local" && find . -type f | sort | tr '\n' ' ')" = \
-    "./bin/tavisel ./share/man/man1/tavisel.1 "
-  if command -v man >/dev/null; then
-    check "man -l renders the page" contains \
-      "$(MANWIDTH=80 man -l "$home/.local/share/man/man1/tavisel.1" 2>/dev/null)" "SYNOPSIS"
-  fi
-  in_readme "cd build-release && cpack -G DEB"
-  skip "cpack -G DEB, dpkg -i and dpkg -r change the machine: doc/packaging-check.sh runs them"
-}
-
-quick_start
-documented_day
-archives
-mirrors
-quoting
+read_readme
+read_page
+for item in "$work"/items/*; do
+  [[ $(<"$item/kind") == session ]] && run_session
+done
+run_commands
+check_output_lines
 crontab_line
-long_commands
-exit_status
-interpreter
+host_alias
+at_variable
+install_command
+interpreter_path
 rotation
-state_file_and_errors
-install_rule
 
-echo "documented examples: $passed passed, $failed failed, $skipped skipped"
+sessions=$(items session | wc -l)
+echo "documented examples: $sessions sessions; $passed passed, $failed failed, $not_run_here not run here"
 ((failed == 0))
