@@ -527,44 +527,104 @@ items() {
   done
 }
 
-# The crontab line, run twice as cron runs a job: /bin/sh -c from /, with HOME and a short PATH
-# (the Debian package installs /usr/bin/tavisel; $work/bin stands for it). The README says
-# where the state file, the output and the command's error messages go.
+# Runs a crontab line's command as cron runs a job: /bin/sh -c from /, with HOME and a short PATH
+# only, standard error into "mail". Further arguments go before the command (setpriv, say).
+as_cron() {
+  local home=$1 command=$2 path=$3
+  shift 3
+  (cd / && "$@" env -i HOME="$home" LOGNAME=cron SHELL=/bin/sh PATH="$path:/usr/bin:/bin" \
+    /bin/sh -c "$command" 2>>"$home/mail")
+}
+
+# A cron home: ~/backup for the state file and the log, ~/docs of one file.
+cron_home() {
+  local home
+  home=$(mktemp -d "$work/cron-home.XXXXXX")
+  mkdir "$home/backup" "$home/docs"
+  echo d >"$home/docs/d.txt"
+  printf '%s' "$home"
+}
+
+# A backup line, run twice: two archives of ~/docs beside the state file and the log, no mail.
+backup_crontab_line() {
+  local where=$1 command=$2 home status=0 log archive archives=0 good=yes
+  home=$(cron_home)
+  for _ in 1 2; do as_cron "$home" "$command" "$work/bin" || status=$?; done
+  log=$(tr -d '\r' <"$home/backup/log" 2>/dev/null)
+  for archive in "$home"/backup/*; do
+    [[ $archive == */Tavisel.dat || $archive == */log ]] && continue
+    archives=$((archives + 1))
+    [[ $(tar -tzf "$archive" 2>&1 | sort | tr '\n' ' ') == "docs/ docs/d.txt " ]] || good=no
+  done
+  if ((status == 0 && archives == 2)) && [[ $good == yes && ! -s $home/mail &&
+    -s $home/backup/Tavisel.dat && $(grep -c '^Command is ' <<<"$log") == 2 ]]; then
+    pass "$where: the crontab line, twice: state file, log and two archives of ~/docs in ~/backup"
+  else
+    fail "$where: the crontab line: status $status, $archives archives," \
+      "mail: $(cat "$home/mail"), log: $log"
+  fi
+  crontab_mails_the_reason "$where" "$command"
+}
+
+# The same line where a state file of another user was left behind (by a sudo run, say): the
+# reason reaches the mail, not only the log.
+crontab_mails_the_reason() {
+  local where=$1 command=$2 home
+  if ((EUID != 0)) || ! command -v setpriv >/dev/null; then
+    skip "$where: the mail of a failure needs root and setpriv to give the state file away"
+    return
+  fi
+  home=$(cron_home)
+  mkdir "$home/bin"
+  cp "$tavisel" "$home/bin/tavisel"
+  : >"$home/backup/Tavisel.dat"
+  chown 65534:65534 "$home/backup" "$home/docs"
+  chmod 755 "$work" "$home" "$home/bin" "$home/bin/tavisel"
+  as_cron "$home" "$command" "$home/bin" setpriv --reuid=65534 --regid=65534 --clear-groups --
+  local mail
+  mail=$(<"$home/mail")
+  if [[ $mail == *"tavisel: Tavisel.dat: Permission denied"* ]] &&
+    grep -q 'Path/File access error' "$home/backup/log"; then
+    pass "$where: a state file of another user: the mail tells why"
+  else
+    fail "$where: a state file of another user: mail: $mail"
+  fi
+}
+
+# A --check line: with no copy it mails what the line echoes; after a good run it is silent.
+check_crontab_line() {
+  local where=$1 command=$2 home first second
+  home=$(cron_home)
+  as_cron "$home" "$command" "$work/bin"
+  first=$(<"$home/mail")
+  (cd "$home/backup" && tavisel 'true @' >/dev/null)
+  : >"$home/mail"
+  as_cron "$home" "$command" "$work/bin"
+  second=$(<"$home/mail")
+  if [[ -n $first && -z $second && ! -e $home/log ]]; then
+    pass "$where: the check line mails '$first' without a copy and nothing after a good run"
+  else
+    fail "$where: the check line: mail without a copy '$first', after a run '$second'"
+  fi
+}
+
 crontab_line() {
   local each found=0
   for each in $(items crontab); do
     found=1
-    local where line command home status=0 log archive archives=0 good=yes
+    local where line command
     where=$(<"$each/where")
     line=$(<"$each/text")
     command=$(printf '%s' "$line" | sed 's/^[^ ]* [^ ]* [^ ]* [^ ]* [^ ]* //')
-    home=$(mktemp -d "$work/cron-home.XXXXXX")
-    mkdir "$home/backup" "$home/docs"
-    echo d >"$home/docs/d.txt"
-    for _ in 1 2; do
-      (cd / && env -i HOME="$home" LOGNAME=cron SHELL=/bin/sh PATH="$work/bin:/usr/bin:/bin" \
-        /bin/sh -c "$command" 2>>"$home/mail") || status=$?
-    done
-    log=$(tr -d '\r' <"$home/backup/log" 2>/dev/null)
-    # Two runs, two codes: two archives of ~/docs beside the state file and the log.
-    for archive in "$home"/backup/*; do
-      [[ $archive == */Tavisel.dat || $archive == */log ]] && continue
-      archives=$((archives + 1))
-      [[ $(tar -tzf "$archive" 2>&1 | sort | tr '\n' ' ') == "docs/ docs/d.txt " ]] || good=no
-    done
-    if ((status == 0 && archives == 2)) && [[ $good == yes && ! -s $home/mail &&
-      -s $home/backup/Tavisel.dat && $(grep -c '^Command is ' <<<"$log") == 2 ]]; then
-      pass "$where: the crontab line, twice: state file, log and two archives of ~/docs in ~/backup"
+    if [[ $command == *"--check"* ]]; then
+      check_crontab_line "$where" "$command"
     else
-      fail "$where: the crontab line: status $status, $archives archives," \
-        "mail: $(cat "$home/mail"), log: $log"
+      backup_crontab_line "$where" "$command"
     fi
   done
   ((found)) || fail "no crontab line found in the documents"
 }
 
-# The host alias: ssh reads the block as the documents mean it, and it is the host of every
-# remote target of the documents that has no @.
 host_alias() {
   local each found=0
   for each in $(items ssh-config); do
