@@ -30,9 +30,11 @@ add_executable(tavisel_tests
   src/driver/options_test.cc
   src/history/freshness_test.cc
   src/history/history_test.cc
+  src/platform/posix_test.cc
   src/platform/shell_words_test.cc
   src/state/state_file_test.cc
   src/testing/binary.cc
+  src/testing/failing_allocation.cc
   ${TAVISEL_CLOCK_SOURCE}
 )
 target_link_libraries(tavisel_tests PRIVATE tavisel_program tavisel_platform GTest::gtest_main)

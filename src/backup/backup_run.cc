@@ -33,7 +33,7 @@ char TakeNextCode() {
 
 // The last-run stamp of this run; the buffer keeps it, and so does the result.
 std::string StampLastRun() {
-  SetNumberField(Field::kA, DateToDayNumber(TodayDateText()));
+  SetDayNumberField(DateToDayNumber(TodayDateText()));
   SetNumberField(Field::kB, ClockToMinutes(NowClockText()));
   LockStateFile();
   WriteRecord(kLastRunRecord);

@@ -60,6 +60,24 @@ TEST(BackupRunTest, TwoRunsOnOneDay) {
   EXPECT_EQ(ReadFile(dir.File("args")), "-c\ncopy *.dat c:\\backup\\day-2\n");
 }
 
+// A command that begins with - or + would be read as the shell's own options, so "--" goes
+// before it; every other command reaches the interpreter as "-c" and the command alone.
+TEST(BackupRunTest, CommandThatLooksLikeAnOptionComesAfterDoubleDash) {
+  struct {
+    std::vector<std::string> args;
+    std::string interpreter_args;
+  } cases[] = {
+      {{"--", "-x @"}, "-c\n--\n-x 1\n"},
+      {{"+x @"}, "-c\n--\n+x 1\n"},
+      {{"x -@"}, "-c\nx -1\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    RunTavisel(dir.path, BackupOptions(RecordingInterpreter(dir), c.args));
+    EXPECT_EQ(ReadFile(dir.File("args")), c.interpreter_args) << c.args.back();
+  }
+}
+
 TEST(BackupRunTest, StampsOfTodaysEraFitTheirFields) {
   TempDir dir;
   RunTavisel(dir.path, BackupOptions("/bin/true", {"true"}, "2026-12-22 00:00:10"));

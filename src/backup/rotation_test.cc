@@ -97,6 +97,20 @@ TEST(RotationTest, CursorThatCannotBeReadFailsBeforeAnyWrite) {
   EXPECT_EQ(ReadFile(path), "v1.1 1E39 ");
 }
 
+// The cursor's text is cut to five bytes, like any number but a day: 100.5 is stored as " 100."
+// and read back as 100, so the next runs take positions 101 and 102.
+TEST(RotationTest, FractionalCursorIsCutLikeAnyNumber) {
+  TempDir dir;
+  std::string path = dir.File("Tavisel.dat");
+  WriteFile(path, "v1.1  99.5");
+  OpenStateFile(path.c_str());
+  std::string codes;
+  for (int run = 0; run < 3; ++run) codes += AdvanceRotation();
+  CloseStateFile();
+  EXPECT_EQ(codes, "467");
+  EXPECT_EQ(ReadFile(path), "v1.1  102 ");
+}
+
 TEST(RotationTest, TwoHundredRunsWalkTheTableAndStartAgain) {
   TempDir dir;
   std::string path = dir.File("Tavisel.dat");

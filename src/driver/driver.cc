@@ -1,5 +1,6 @@
 #include "driver/driver.h"
 
+#include <new>
 #include <string>
 
 #include "backup/backup_run.h"
@@ -144,6 +145,10 @@ void RunProgram(int argc, char** argv) {
     status = RunMode(options, argc, argv);
   } catch (const RunFailure& failure) {
     status = EndFailedRun(failure, options.mode);
+  } catch (const std::bad_alloc&) {
+    // What the allocation held is free again by now, so the report can be written.
+    status =
+        EndFailedRun(RunFailure{kOutOfMemory, "", LocationText(__FILE__, __LINE__)}, options.mode);
   }
   ProgramEnd(status);
 }

@@ -1,11 +1,16 @@
 // The real binary: banner, usage screen and the choice of mode.
+#include "driver/driver.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "testing/binary.h"
+#include "testing/failing_allocation.h"
 
 namespace {
 
@@ -82,6 +87,23 @@ TEST(DriverTest, StateFileThatCannotBeOpenedGivesOnlyTheReport) {
   EXPECT_EQ(result.output.substr(0, 47), "\r\nPath/File access error in module TAVISEL  at ");
   EXPECT_EQ(result.output.find("Tavisel Backups"), std::string::npos);
   EXPECT_EQ(result.status, 75);
+}
+
+// Past the memory there is, the run ends with the report of error 7, not with an abort.
+TEST(DriverTest, OutOfMemoryEndsWithItsReport) {
+  TempDir dir;
+  std::string word(10 << 20, 'x');
+  auto run_out_of_memory = [&] {
+    std::filesystem::current_path(dir.path);
+    if (std::freopen("out", "w", stdout) == nullptr) std::_Exit(99);
+    // Two words of 10 MiB make a command text of 20 MiB.
+    testing_support::FailAllocationsAbove(16 << 20);
+    char program[] = "tavisel";
+    char* argv[] = {program, word.data(), word.data(), nullptr};
+    RunProgram(3, argv);
+  };
+  EXPECT_EXIT(run_out_of_memory(), ::testing::ExitedWithCode(7), "");
+  EXPECT_EQ(ReadFile(dir.File("out")).substr(0, 38), "\r\nOut of memory in module TAVISEL  at ");
 }
 
 }  // namespace

@@ -95,6 +95,20 @@ TEST(HistoryTest, Ages) {
   }
 }
 
+// Minutes below 0 (a hand-edited record) are not listed, and the record is not reset either:
+// its day says that it holds a stamp.
+TEST(HistoryTest, NegativeMinutesAreNotListedNorReset) {
+  TempDir dir;
+  std::vector<std::string> codes(10, kReset);
+  codes[3] = " 7615 -5  ";
+  codes[4] = " 7615 0   ";
+  WriteFile(dir.File("Tavisel.dat"), StateFile(" 7615 540 ", codes));
+  std::string output = History(dir, "1992-11-05 10:15:00").output;
+  EXPECT_EQ(output.find("Backup 3 "), std::string::npos);
+  EXPECT_NE(output.find("Backup 4 at 00:00 on 05/11/92 is 10 Hours Old"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), StateFile(" 7615 540 ", codes));
+}
+
 TEST(HistoryTest, EqualStampsListInCodeOrder) {
   TempDir dir;
   std::vector<std::string> codes(10, kReset);

@@ -23,12 +23,16 @@ std::string QuoteWord(const std::string& word) {
 
 }  // namespace
 
+// Several words are cut at the first carriage return before they are quoted, so that the cut
+// can never fall inside a quote.
 std::string JoinShellWords(const std::vector<std::string>& words) {
   if (words.size() == 1) return words[0];
   std::string text;
   for (size_t i = 0; i < words.size(); ++i) {
     if (i > 0) text += ' ';
-    text += QuoteWord(words[i]);
+    size_t cut = words[i].find('\r');
+    text += QuoteWord(words[i].substr(0, cut));
+    if (cut != std::string::npos) break;
   }
   return text;
 }

@@ -6,5 +6,6 @@
 #include <vector>
 
 /// One word as it stands, so that a whole shell command can be given in quotes; several words
-/// joined by blanks, each quoted so that the shell reads the same words back.
+/// joined by blanks, each quoted so that the shell reads the same words back, and cut at the
+/// first carriage return.
 std::string JoinShellWords(const std::vector<std::string>& words);

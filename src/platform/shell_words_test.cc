@@ -22,6 +22,9 @@ const WordsCase kWordsCases[] = {
     {{"echo", ""}, "echo ''"},
     {{"echo", "$HOME", "a*b"}, "echo '$HOME' 'a*b'"},
     {{"rsync", "-a", "x/", "host:/b/set-@/"}, "rsync -a x/ host:/b/set-@/"},
+    // Several words are cut at the first CR before quoting; one word is cut later, as a text.
+    {{"echo", "a b\rc", "d"}, "echo 'a b'"},
+    {{"echo", "a", "\rb"}, "echo a ''"},
 };
 
 TEST(ShellWordsTest, RebuildsTheWordsAsOneCommand) {

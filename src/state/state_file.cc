@@ -173,12 +173,14 @@ void SetField(Field field, const std::string& text) {
   memset(start + length, ' ', kFieldLength - length);
 }
 
+void SetNumberField(Field field, float value) { SetField(field, FormatNumber(value)); }
+
 // On purpose a five-digit day number keeps all its digits instead of being cut to four (README,
-// "Platform notes").
-void SetNumberField(Field field, float value) {
-  std::string text = FormatNumber(value);
+// "Platform notes"); only the day has them, so other numbers keep the design's cut.
+void SetDayNumberField(float day_number) {
+  std::string text = FormatNumber(day_number);
   if (text.size() == kFieldLength + 1 && text[0] == ' ') text.erase(0, 1);
-  SetField(field, text);
+  SetField(Field::kA, text);
 }
 
 void SetNeverUsedFields() {

@@ -70,9 +70,12 @@ std::string FieldB();
 /// Puts the first five bytes of `text` into a field, padded on the right with blanks.
 void SetField(Field field, const std::string& text);
 
-/// Puts a number's text into a field; a six-byte text of a positive number loses its sign
-/// blank so that five-digit numbers fit whole.
+/// Puts a number's text into a field, cut to five bytes.
 void SetNumberField(Field field, float value);
+
+/// Puts a day number's text into field A; a six-byte text of a positive number loses its sign
+/// blank so that five-digit day numbers fit whole.
+void SetDayNumberField(float day_number);
 
 /// Puts the form of a code record that holds no stamp into both fields: "    0" each.
 void SetNeverUsedFields();

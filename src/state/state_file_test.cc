@@ -80,18 +80,27 @@ TEST(StateFileTest, SetFieldCutsAndPads) {
   CloseStateFile();
 }
 
-TEST(StateFileTest, NumberFieldsKeepFiveDigitNumbersWhole) {
+// Only a day number keeps a fifth digit in place of its sign blank; any other number's text is
+// cut to five bytes, so that a hand-edited position of 100.5 is read back as 100.
+TEST(StateFileTest, DayNumbersKeepFiveDigitsAndOtherNumbersAreCut) {
   struct {
     float value;
-    const char* field;
-  } cases[] = {{17, " 17  "},    {59, " 59  "},    {1440, " 1440"},  {-26, "-26  "},  {0, " 0   "},
-               {10000, "10000"}, {20080, "20080"}, {36525, "36525"}, {37.6f, " 37.6"}};
+    const char* day_field;
+    const char* number_field;
+  } cases[] = {
+      {17, " 17  ", " 17  "},     {59, " 59  ", " 59  "},     {1440, " 1440", " 1440"},
+      {-26, "-26  ", "-26  "},    {0, " 0   ", " 0   "},      {10000, "10000", " 1000"},
+      {20080, "20080", " 2008"},  {36525, "36525", " 3652"},  {37.6f, " 37.6", " 37.6"},
+      {100.5f, "100.5", " 100."}, {-10000, "-1000", "-1000"},
+  };
   TempDir dir;
   OpenStateFile(dir.File("Tavisel.dat").c_str());
   ReadRecord(1);
   for (const auto& c : cases) {
+    SetDayNumberField(c.value);
     SetNumberField(Field::kB, c.value);
-    EXPECT_EQ(FieldB(), c.field) << c.value;
+    EXPECT_EQ(FieldA(), c.day_field) << c.value;
+    EXPECT_EQ(FieldB(), c.number_field) << c.value;
   }
   CloseStateFile();
 }

@@ -7,6 +7,8 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -76,13 +78,40 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   if (!options.stdin_path.empty()) dup2(open(options.stdin_path.c_str(), O_RDONLY), STDIN_FILENO);
   signal(SIGPIPE, SIG_DFL);
   signal(SIGINT, SIG_DFL);
+  for (int signal_number : options.ignored_signals) signal(signal_number, SIG_IGN);
+  if (options.file_size_limit >= 0) {
+    struct rlimit limit = {static_cast<rlim_t>(options.file_size_limit),
+                           static_cast<rlim_t>(options.file_size_limit)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
   execvpe(argv[0].c_str(), Pointers(argv).data(), Pointers(env).data());
   _exit(127);
 }
 
+// In the child of a terminal: the program in a group of its own, which is not the terminal's
+// foreground; this process waits for it and ends with its status, or 99 when it was stopped.
+[[noreturn]] void ExecInBackground(const std::string& dir, const RunOptions& options) {
+  pid_t program = fork();
+  if (program == 0) {
+    setpgid(0, 0);
+    Exec(dir, options);
+  }
+  int status = 0;
+  waitpid(program, &status, WUNTRACED);
+  if (WIFSTOPPED(status)) {
+    kill(program, SIGKILL);
+    _exit(99);
+  }
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 98);
+}
+
+// Waits for the child, but kills it after 20 seconds, so that a program that hangs fails its
+// test instead of holding the suite up.
 int Wait(pid_t pid) {
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  for (int waited_ms = 0; waitpid(pid, &status, WNOHANG) != pid; waited_ms += 10) {
+    if (waited_ms == 20000) kill(pid, SIGKILL);
+    usleep(10 * 1000);
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -224,6 +253,49 @@ bool Exists(const std::string& path) {
   return std::filesystem::symlink_status(path, ignored).type() !=
          std::filesystem::file_type::not_found;
 }
+
+RunResult RunOnTerminal(const std::string& dir, const RunOptions& options,
+                        const std::vector<TerminalStep>& steps) {
+  struct winsize size = {};
+  size.ws_row = 24;
+  size.ws_col = 80;
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid == 0) {
+    if (options.background) ExecInBackground(dir, options);
+    Exec(dir, options);
+  }
+  RunResult result;
+  for (const TerminalStep& step : steps) {
+    ReadInto(master, &result.output, step.wait_for);
+    // Past the prompt's pause, so that what comes now is not discarded as typed too early.
+    usleep(400 * 1000);
+    if (step.signal != 0) kill(-pid, step.signal);
+    if (!step.keys.empty() && write(master, step.keys.data(), step.keys.size()) < 0) break;
+  }
+  ReadInto(master, &result.output, "");
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+void MakeFifo(const std::string& path, int mode) {
+  mkfifo(path.c_str(), static_cast<mode_t>(mode));
+  chmod(path.c_str(), static_cast<mode_t>(mode));
+}
+
+void MakeLink(const std::string& target, const std::string& path, int owner) {
+  symlink(target.c_str(), path.c_str());
+  if (RunningAsRoot()) lchown(path.c_str(), static_cast<uid_t>(owner), static_cast<gid_t>(owner));
+}
+
+void ChangeOwner(const std::string& path, int owner) {
+  if (RunningAsRoot()) chown(path.c_str(), static_cast<uid_t>(owner), static_cast<gid_t>(owner));
+}
+
+bool RunningAsRoot() { return geteuid() == 0; }
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -40,6 +40,17 @@ struct RunOptions {
   std::string stdout_path;  ///< a file or device for standard output instead of the collection
   bool stdout_closed = false;  ///< standard output is a pipe whose reading end is already closed
   bool no_stdout = false;      ///< the program starts without any standard output
+  std::vector<int> ignored_signals;  ///< signals the program starts with ignored
+  long file_size_limit = -1;         ///< a limit on the size of files it writes, in bytes
+  bool background = false;  ///< on a terminal: in a process group that is not its foreground
+};
+
+/// One step of a session on a terminal: wait for a text (never empty), let 0.4 s pass, then
+/// type keys or send a signal to the session's process group.
+struct TerminalStep {
+  std::string wait_for;
+  std::string keys;
+  int signal = 0;
 };
 
 /// Runs the binary in `dir` (TZ=UTC) and collects its output and exit status.
@@ -63,6 +74,23 @@ struct HeldLock {
 
 /// True when something of that name exists (a dangling link counts).
 bool Exists(const std::string& path);
+
+/// Runs the binary in `dir` on a pseudo-terminal 80 columns wide through the steps, then
+/// collects the rest of the output.
+RunResult RunOnTerminal(const std::string& dir, const RunOptions& options,
+                        const std::vector<TerminalStep>& steps);
+
+/// Makes a FIFO.
+void MakeFifo(const std::string& path, int mode);
+
+/// Makes a symbolic link and gives it to the user `owner` (when running as root).
+void MakeLink(const std::string& target, const std::string& path, int owner);
+
+/// Gives a file to the user `owner` (when running as root).
+void ChangeOwner(const std::string& path, int owner);
+
+/// True when the tests run as root, and so may give files to other users.
+bool RunningAsRoot();
 
 /// The whole content of a file ("" when it cannot be read).
 std::string ReadFile(const std::string& path);

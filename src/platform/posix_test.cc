@@ -1,0 +1,293 @@
+// The real binary where POSIX systems differ from the design's: signals the caller set, a
+// terminal's modes and process groups, a file-size limit, FIFOs and links in the file's place,
+// missing standard streams and a read-only file system.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/binary.h"
+
+namespace {
+
+using testing_support::kBanner;
+using testing_support::ReadFile;
+using testing_support::RunOptions;
+using testing_support::RunResult;
+using testing_support::RunTavisel;
+using testing_support::TempDir;
+using testing_support::TerminalStep;
+using testing_support::WriteFile;
+
+constexpr int kNobody = 65534;
+const std::string kZeros(10, '\0');
+const std::string kFirstRunFile = "v1.1  1   " + std::string(" 7613 615 ") + kZeros + " 7613 615 ";
+
+RunOptions BackupRun(const std::string& command = "echo @ > ran") {
+  RunOptions options;
+  options.args = {command};
+  options.env = {"COMSPEC=/bin/sh"};
+  options.clock = "1992-11-03 10:15:00";
+  return options;
+}
+
+// The signals among `candidates` that the command found ignored, from the kernel's mask.
+std::set<int> IgnoredByTheCommand(const RunResult& result, const std::vector<int>& candidates) {
+  size_t at = result.output.find("SigIgn:\t");
+  std::set<int> ignored;
+  if (at == std::string::npos) return ignored;
+  unsigned long long mask = std::stoull(result.output.substr(at + 8, 16), nullptr, 16);
+  for (int signal_number : candidates) {
+    if ((mask >> (signal_number - 1)) & 1) ignored.insert(signal_number);
+  }
+  return ignored;
+}
+
+// As system(3) does: the command finds ignored exactly what the caller left ignored, whatever
+// the program itself ignores while it runs.
+TEST(PosixTest, CommandKeepsTheSignalsTheCallerIgnored) {
+  const std::vector<int> kPassedOn = {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ};
+  const std::vector<std::vector<int>> cases = {
+      {}, {SIGINT, SIGQUIT}, {SIGPIPE}, {SIGXFSZ}, {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ}};
+  for (const std::vector<int>& ignored : cases) {
+    SCOPED_TRACE(ignored.size());
+    TempDir dir;
+    RunOptions options = BackupRun("grep SigIgn /proc/self/status");
+    options.ignored_signals = ignored;
+    RunResult result = RunTavisel(dir.path, options);
+    EXPECT_EQ(IgnoredByTheCommand(result, kPassedOn), std::set<int>(ignored.begin(), ignored.end()))
+        << result.output;
+  }
+}
+
+TEST(PosixTest, IgnoredChildSignalKeepsTheCommandsStatus) {
+  TempDir dir;
+  RunOptions options = BackupRun("exit 3");
+  options.ignored_signals = {SIGCHLD};
+  EXPECT_EQ(RunTavisel(dir.path, options).status, 3);
+}
+
+// A write that the limit cuts short stores part of a record; the file is put back to whole
+// records and the run fails with "Disk full" instead of being killed by the limit.
+TEST(PosixTest, FileSizeLimitFailsTheWriteAndKeepsWholeRecords) {
+  const std::string kCutShort = "only 5 of a record's 10 bytes could be written";
+  const std::string kFirstTwoRecords = kFirstRunFile.substr(0, 20);
+  std::string reset_report = std::string(20, '\0');
+  for (int i = 0; i < 9; ++i) reset_report += "    0    0";
+  struct {
+    const char* name;
+    std::vector<std::string> args;
+    long limit;
+    std::string file;
+    std::string reason;
+  } cases[] = {
+      {"a record across the limit", {"echo @ > ran"}, 35, kFirstTwoRecords, kCutShort},
+      {"a record at the limit", {"echo @ > ran"}, 30, kFirstTwoRecords, "File too large"},
+      {"the last reset of a history report", {"/HISTORY"}, 115, reset_report, kCutShort},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    RunOptions options = BackupRun();
+    options.args = c.args;
+    options.file_size_limit = c.limit;
+    RunResult result = RunTavisel(dir.path, options);
+    EXPECT_EQ(result.status, 61);
+    EXPECT_NE(result.output.find("\r\nDisk full in module TAVISEL  at address "),
+              std::string::npos);
+    EXPECT_EQ(result.errors, "tavisel: Tavisel.dat: " + c.reason + "\n");
+    EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), c.file);
+    EXPECT_FALSE(testing_support::Exists(dir.File("ran")));
+  }
+}
+
+TEST(PosixTest, FileSizeLimitOnTheOutputOnlyLosesOutput) {
+  TempDir dir;
+  TempDir out_dir;
+  RunOptions options = BackupRun();
+  options.file_size_limit = 60;
+  options.stdout_path = out_dir.File("out");
+  WriteFile(options.stdout_path, "");
+  RunResult result = RunTavisel(dir.path, options);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(ReadFile(options.stdout_path),
+            (kBanner + std::string("Last Code was at 00:00 on 01/01/72\r\n")).substr(0, 60));
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), kFirstRunFile);
+  EXPECT_EQ(ReadFile(dir.File("ran")), "1\n");
+}
+
+// A failing run on a terminal, inside a shell that afterwards shows its status and the
+// terminal's modes. SIGTERM reaches the program only: the shell ignores it.
+RunOptions FailingRunInAShell(const TempDir& dir, const std::string& after) {
+  std::filesystem::create_directory(dir.File("Tavisel.dat"));
+  RunOptions options;
+  options.program = "/bin/sh";
+  options.args = {"-c", "trap '' TERM; (trap - TERM; exec \"$0\"); echo status=$?; " + after,
+                  TAVISEL_BINARY};
+  return options;
+}
+
+// Whatever ends the key prompt, the program ends with its error number and leaves the terminal
+// as it found it.
+TEST(PosixTest, KeyPromptAlwaysRestoresTheTerminal) {
+  struct {
+    const char* name;
+    TerminalStep step;
+  } cases[] = {
+      {"a key", {"Hit any key to return to system", "x", 0}},
+      {"Ctrl-C", {"Hit any key to return to system", "\x03", 0}},
+      {"Ctrl-\\", {"Hit any key to return to system", "\x1c", 0}},
+      {"SIGTERM", {"Hit any key to return to system", "", SIGTERM}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    RunResult result =
+        testing_support::RunOnTerminal(dir.path, FailingRunInAShell(dir, "stty -a"), {c.step});
+    size_t status = result.output.find("status=");
+    ASSERT_NE(status, std::string::npos) << result.output;
+    std::string after = result.output.substr(status);
+    EXPECT_EQ(after.compare(0, 9, "status=75"), 0) << after;
+    EXPECT_NE(after.find("icanon"), std::string::npos) << after;
+    for (const char* mode_off : {"-isig", "-icanon", "-echo "}) {
+      EXPECT_EQ(after.find(mode_off), std::string::npos) << mode_off << "\n" << after;
+    }
+  }
+}
+
+// A cursor key sends several bytes; none of them is left for the next program to read.
+TEST(PosixTest, KeyPromptTakesTheWholeKey) {
+  TempDir dir;
+  RunOptions options = FailingRunInAShell(dir, "read -r line; echo \"line=[$line]\"");
+  RunResult result = testing_support::RunOnTerminal(
+      dir.path, options,
+      {{"Hit any key to return to system", "\x1b[A", 0}, {"status=75", "X\r", 0}});
+  EXPECT_NE(result.output.find("line=[X]"), std::string::npos) << result.output;
+}
+
+// In the background of a shell the terminal is not the program's to prompt on or to change.
+TEST(PosixTest, NoKeyPromptInTheBackground) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("Tavisel.dat"));
+  RunOptions options;
+  options.background = true;
+  RunResult result = testing_support::RunOnTerminal(dir.path, options, {});
+  EXPECT_EQ(result.status, 75);
+  EXPECT_NE(result.output.find("Path/File access error in module TAVISEL"), std::string::npos);
+  EXPECT_EQ(result.output.find("Hit any key"), std::string::npos);
+}
+
+// A FIFO in the state file's place never holds a run up, in any mode.
+TEST(PosixTest, FifoInTheStateFilesPlaceFailsAtOnce) {
+  struct {
+    const char* name;
+    int mode;
+    bool another_users;
+  } fifos[] = {{"own, read-only", 0444, false},
+               {"own, read-write", 0644, false},
+               {"another user's", 0644, true}};
+  const std::vector<std::vector<std::string>> modes = {{}, {"/HISTORY"}, {"echo @ > ran"}};
+  for (const auto& fifo : fifos) {
+    for (const std::vector<std::string>& args : modes) {
+      SCOPED_TRACE(std::string(fifo.name) + (args.empty() ? "" : " " + args[0]));
+      TempDir dir;
+      std::filesystem::permissions(dir.path, std::filesystem::perms(0755));
+      testing_support::MakeFifo(dir.File("Tavisel.dat"), fifo.mode);
+      RunOptions options = BackupRun();
+      options.args = args;
+      if (fifo.another_users) options.uid = kNobody;
+      RunResult result = RunTavisel(dir.path, options);
+      EXPECT_EQ(result.status, 75);
+      EXPECT_EQ(result.errors, "tavisel: Tavisel.dat: not a regular file\n");
+      EXPECT_FALSE(testing_support::Exists(dir.File("ran")));
+    }
+  }
+}
+
+// A link in a folder that others may write is followed only when the running user or the
+// folder's owner owns it; otherwise nothing is written, through it or anywhere.
+TEST(PosixTest, LinksPlantedByAnotherUserAreNotFollowed) {
+  if (!testing_support::RunningAsRoot()) GTEST_SKIP() << "needs root to give links to others";
+  struct {
+    const char* name;
+    int folder_mode;
+    int folder_owner;
+    int link_owner;
+    bool dangling;
+    bool followed;
+  } cases[] = {
+      {"another user's link, folder all may write", 0777, 0, kNobody, false, false},
+      {"another user's link, sticky folder", 01777, 0, kNobody, false, false},
+      {"another user's dangling link", 0777, 0, kNobody, true, false},
+      {"the running user's link", 0777, 0, 0, false, true},
+      {"the folder owner's link", 0777, kNobody, kNobody, false, true},
+      {"another user's link, folder only its owner writes", 0755, 0, kNobody, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    TempDir elsewhere;
+    std::string target = elsewhere.File("precious");
+    if (!c.dangling) WriteFile(target, "precious\n");
+    std::filesystem::permissions(dir.path, std::filesystem::perms(c.folder_mode));
+    testing_support::ChangeOwner(dir.path, c.folder_owner);
+    testing_support::MakeLink(target, dir.File("Tavisel.dat"), c.link_owner);
+    RunResult result = RunTavisel(dir.path, BackupRun());
+    if (c.followed) {
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(ReadFile(target), kFirstRunFile);
+      continue;
+    }
+    EXPECT_EQ(result.status, 75);
+    EXPECT_EQ(result.errors,
+              "tavisel: Tavisel.dat: a link that another user owns, in a folder that others may "
+              "write\n");
+    EXPECT_EQ(testing_support::Exists(target), !c.dangling);
+    if (!c.dangling) {
+      EXPECT_EQ(ReadFile(target), "precious\n");
+    }
+    EXPECT_FALSE(testing_support::Exists(dir.File("ran")));
+  }
+}
+
+// In a mount namespace of its own (unshare(1)) where /dev is empty, so that /dev/null cannot
+// stand in for the closed standard output.
+TEST(PosixTest, StateFileNeverTakesAStandardStream) {
+  TempDir dir;
+  RunOptions options = BackupRun();
+  options.program = "unshare";
+  options.env.push_back("TAVISEL_TEST_CLOCK=1992-11-03 10:15:00");
+  options.args = {"-rm",
+                  "sh",
+                  "-c",
+                  "mount -t tmpfs none /dev && exec \"$0\" \"$1\" >&-",
+                  TAVISEL_FIXED_CLOCK_BINARY,
+                  "echo @ > ran"};
+  RunResult result = RunTavisel(dir.path, options);
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), kFirstRunFile);
+  EXPECT_EQ(ReadFile(dir.File("ran")), "1\n");
+}
+
+// On a read-only mount (a bind mount of the folder, in a namespace of its own), the write fails
+// with the error that refused read-write access, as the errno table gives it.
+TEST(PosixTest, ReadOnlyFileSystemIsPermissionDenied) {
+  TempDir dir;
+  WriteFile(dir.File("Tavisel.dat"), "v1.1  17  ");
+  RunOptions options;
+  options.program = "unshare";
+  options.args = {"-rm", "sh", "-c",
+                  "mount --bind . . && mount -o remount,bind,ro . && cd . && exec \"$0\" /HISTORY",
+                  TAVISEL_BINARY};
+  RunResult result = RunTavisel(dir.path, options);
+  EXPECT_EQ(result.status, 70);
+  EXPECT_NE(result.output.find("\r\nPermission denied in module TAVISEL  at address "),
+            std::string::npos);
+  EXPECT_EQ(result.errors, "tavisel: Tavisel.dat: Read-only file system\n");
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), "v1.1  17  ");
+}
+
+}  // namespace
