@@ -1,10 +1,41 @@
-# Install rules and the Debian package.
+# Install rules, the Debian package (package preset) and the tarball of the static build (release
+# preset). A plain cmake --install puts the program and its manual page under the prefix, and
+# nothing else.
 include(GNUInstallDirs)
 
 install(TARGETS tavisel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/doc/tavisel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-set(CPACK_GENERATOR DEB)
+if(TAVISEL_PACKAGE)
+  # The compiler's name and version in .comment serve no one at run time; Debian strips them.
+  add_custom_command(TARGET tavisel POST_BUILD
+                     COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:tavisel>
+                     VERBATIM)
+  # Debian wants the manual page and the changelog gzipped; -n keeps the file's name and time out
+  # of the bytes, so that two builds give the same file.
+  find_program(TAVISEL_GZIP gzip REQUIRED)
+  set(package_doc ${CMAKE_CURRENT_BINARY_DIR}/package-doc)
+  foreach(pair "doc/tavisel.1;tavisel.1" "doc/changelog;changelog")
+    list(GET pair 0 source)
+    list(GET pair 1 name)
+    add_custom_command(
+      OUTPUT ${package_doc}/${name}.gz
+      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/${source} ${package_doc}/${name}
+      COMMAND ${TAVISEL_GZIP} -9nf ${package_doc}/${name}
+      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${source}
+      VERBATIM)
+  endforeach()
+  add_custom_target(tavisel_package_doc ALL
+                    DEPENDS ${package_doc}/tavisel.1.gz ${package_doc}/changelog.gz)
+  install(FILES ${package_doc}/tavisel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/doc/copyright ${package_doc}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+else()
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/doc/tavisel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # The tarball's own component, left out of a plain install.
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
+          DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tarball EXCLUDE_FROM_ALL)
+endif()
+
 set(CPACK_PACKAGE_NAME tavisel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Tavisel maintainers")
@@ -16,9 +47,27 @@ in place of every @ of it. Each run takes the next code from a fixed\n\
 rotation of 200 positions, so ten targets are reused in turn and hold copies\n\
 of many ages. The date and time of each run are kept in a small file of the\n\
 current folder, and tavisel /HISTORY shows how old each code's copy is.")
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
+# Dates from the last commit and fixed folder modes, set when cpack runs.
+find_package(Git QUIET)
+set(CPACK_TAVISEL_GIT "${GIT_EXECUTABLE}")
+set(CPACK_TAVISEL_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/package_reproducible.cmake)
+
+if(TAVISEL_PACKAGE)
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+else()
+  set(CPACK_GENERATOR TGZ)
+  set(CPACK_PACKAGE_FILE_NAME
+      ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
+  # The program and its page, then the tarball's README and LICENSE.
+  set(CPACK_INSTALL_CMAKE_PROJECTS
+      "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecified;/"
+      "${CMAKE_BINARY_DIR};${PROJECT_NAME};tarball;/")
+endif()
 include(CPack)
