@@ -91,12 +91,18 @@ std::string DayNumberToDate(float day_number) {
   float day = ToSingle(day_of_year - DaysBeforeMonth(position, leap_day));
   float month = ToSingle((position + 2) / 3);
   float year = ToSingle(static_cast<long double>(years) + kFirstTwoDigitYear);
-  return TwoDigitText(day) + "/" + TwoDigitText(month) + "/" + TwoDigitText(year);
+  std::string text = TwoDigitText(day);
+  text += '/';
+  text += TwoDigitText(month);
+  text += '/';
+  text += TwoDigitText(year);
+  return text;
 }
 
 std::string TwoDigitText(float x) {
   // The sign position becomes the leading "0" when only one character follows it.
   std::string text = FormatNumber(x);
   if (text.size() == 2) text[0] = '0';
-  return text.substr(text.size() - 2);
+  text.erase(0, text.size() - 2);
+  return text;
 }
