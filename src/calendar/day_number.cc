@@ -102,7 +102,6 @@ std::string DayNumberToDate(float day_number) {
 std::string TwoDigitText(float x) {
   // The sign position becomes the leading "0" when only one character follows it.
   std::string text = FormatNumber(x);
-  if (text.size() == 2) text[0] = '0';
-  text.erase(0, text.size() - 2);
-  return text;
+  size_t size = text.size();
+  return {size == 2 ? '0' : text[size - 2], text[size - 1]};
 }

@@ -120,19 +120,20 @@ bool HasControlByte(std::string_view item) {
   return false;
 }
 
-// Whether an item that does not fit in the rest of the line starts a new one first; one longer
-// than a whole line is never cut, so at column 0 it stays.
-bool BreaksBefore(std::string_view item) {
-  long room = g_console.width - g_console.column;
-  return static_cast<long>(item.size()) > room && g_console.column != 0;
-}
+// Where an item goes and how, decided once for the whole item.
+struct Placement {
+  bool line_end_first;  // it does not fit in the rest of the line, which is not empty
+  bool as_it_stands;    // its bytes go out unchanged, as they would one by one
+};
 
-// Once the item is where it starts, text without control bytes goes out as it stands, as its
-// bytes one by one would, unless the screen has to wrap it.
-bool GoesOutAsItStands(std::string_view item) {
-  long room = g_console.width - g_console.column;
-  bool wraps = g_console.mode == ConsoleMode::kScreen && static_cast<long>(item.size()) > room;
-  return !wraps && !HasControlByte(item);
+// An item longer than a whole line is never cut; the screen wraps it, the stream lets it run
+// on. Text with a control byte goes byte by byte.
+Placement PlaceItem(std::string_view item) {
+  long size = static_cast<long>(item.size());
+  bool line_end_first = size > g_console.width - g_console.column && g_console.column != 0;
+  long room = line_end_first ? g_console.width : g_console.width - g_console.column;
+  bool wraps = g_console.mode == ConsoleMode::kScreen && size > room;
+  return {line_end_first, !wraps && !HasControlByte(item)};
 }
 
 void PutBytes(std::string_view item, std::string* out) {
@@ -171,21 +172,30 @@ void PutEnding(Ending ending, std::string* out) {
   if (ending == Ending::kLine) LineEnd(out);
 }
 
-// One item and its ending, written at once, so that it has reached the screen or the stream
-// when the call returns.
-void WriteItem(std::string_view text, Ending ending) {
+// The item's bytes, the line end before it and its ending, put together for one write.
+void WriteComposed(std::string_view text, Placement placement, Ending ending) {
   std::string out;
-  if (BreaksBefore(text)) LineEnd(&out);
-  if (GoesOutAsItStands(text)) {
-    g_console.column += static_cast<int>(text.size());
-    // The common item, with nothing before or after it, is written from where it stands.
-    if (out.empty() && ending == Ending::kNone) return Emit(text);
+  if (placement.line_end_first) LineEnd(&out);
+  if (placement.as_it_stands) {
     out.append(text);
+    g_console.column += static_cast<int>(text.size());
   } else {
     PutBytes(text, &out);
   }
   PutEnding(ending, &out);
   Emit(out);
+}
+
+// One item and its ending, written at once, so that it has reached the screen or the stream
+// when the call returns.
+void WriteItem(std::string_view text, Ending ending) {
+  Placement placement = PlaceItem(text);
+  if (placement.line_end_first || !placement.as_it_stands || ending != Ending::kNone) {
+    return WriteComposed(text, placement, ending);
+  }
+  // The common item, with nothing before or after it, is written from where it stands.
+  g_console.column += static_cast<int>(text.size());
+  Emit(text);
 }
 
 }  // namespace
