@@ -1,8 +1,7 @@
 #include "console/number_text.h"
 
-#include <cfloat>
+#include <charconv>
 #include <cmath>
-#include <cstring>
 
 #include "console/run_error.h"
 
@@ -12,22 +11,6 @@ namespace {
 struct DecimalDigits {
   std::string digits;
   int exponent = 0;
-};
-
-// A float's magnitude as mantissa * 2^exponent.
-struct FloatParts {
-  uint32_t mantissa = 0;
-  int exponent = 0;
-};
-
-// Base 10^9 limbs, least significant first. 14 limbs hold 126 digits; the longest exact
-// expansion of a float is that of (2^24 - 1) * 5^149, 112 digits.
-constexpr int kLimbCount = 14;
-constexpr uint32_t kLimbBase = 1000000000;
-
-struct BigDecimal {
-  uint32_t limbs[kLimbCount] = {};
-  int used = 1;
 };
 
 // Puts the decimal digits of `value`, at least `min_width` of them, just before `end` and
@@ -48,63 +31,23 @@ void AppendDecimal(std::string* text, uint64_t value, int min_width) {
   text->append(start, static_cast<size_t>(end - start));
 }
 
-void MultiplySmall(BigDecimal* number, uint32_t factor) {
-  uint64_t carry = 0;
-  for (int i = 0; i < number->used; ++i) {
-    uint64_t product = uint64_t{number->limbs[i]} * factor + carry;
-    number->limbs[i] = static_cast<uint32_t>(product % kLimbBase);
-    carry = product / kLimbBase;
-  }
-  for (; carry != 0; carry /= kLimbBase) {
-    number->limbs[number->used++] = static_cast<uint32_t>(carry % kLimbBase);
-  }
-}
+// Places after the point of the exact expansion: with the digit before it, 121 significant
+// digits, more than the longest expansion of a float (112, that of (2^24 - 1) * 2^-149).
+constexpr int kExactPlaces = 120;
 
-// Multiplies by base^count, as many factors at a time as fit in 32 bits.
-void MultiplyByPower(BigDecimal* number, uint32_t base, int count) {
-  while (count > 0) {
-    uint64_t factor = 1;
-    for (; count > 0 && factor * base <= UINT32_MAX; --count) factor *= base;
-    MultiplySmall(number, static_cast<uint32_t>(factor));
-  }
-}
-
-std::string DigitsOf(const BigDecimal& number) {
-  std::string text;
-  AppendDecimal(&text, number.limbs[number.used - 1], 1);
-  for (int i = number.used - 2; i >= 0; --i) AppendDecimal(&text, number.limbs[i], 9);
-  return text;
-}
-
-// Trailing zero bits of a fraction are dropped, so that a whole number has exponent >= 0.
-FloatParts SplitFloat(float magnitude) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &magnitude, sizeof bits);
-  uint32_t field = (bits >> 23) & 0xFF;
-  FloatParts parts{bits & 0x7FFFFF, -149};
-  if (field != 0) {
-    parts.mantissa |= 0x800000;
-    parts.exponent = static_cast<int>(field) - 150;
-  }
-  while (parts.exponent < 0 && (parts.mantissa & 1) == 0) {
-    parts.mantissa >>= 1;
-    ++parts.exponent;
-  }
-  return parts;
-}
-
-// m * 2^-k = m * 5^k * 10^-k, so a negative binary exponent becomes the decimal one.
-DecimalDigits ExactDigits(FloatParts parts) {
-  BigDecimal number;
-  number.limbs[0] = parts.mantissa;
+// The exact decimal expansion of a magnitude, taken from its double, which is the same number.
+DecimalDigits ExactDigits(float magnitude) {
+  // "d.", the places, "e", a sign and at most three digits of the power.
+  char text[kExactPlaces + 8];
+  std::to_chars_result end = std::to_chars(text, text + sizeof text, static_cast<double>(magnitude),
+                                           std::chars_format::scientific, kExactPlaces);
   DecimalDigits decimal;
-  if (parts.exponent >= 0) {
-    MultiplyByPower(&number, 2, parts.exponent);
-  } else {
-    MultiplyByPower(&number, 5, -parts.exponent);
-    decimal.exponent = parts.exponent;
-  }
-  decimal.digits = DigitsOf(number);
+  decimal.digits.assign(1, text[0]);
+  decimal.digits.append(text + 2, kExactPlaces);
+  const char* sign = text + 2 + kExactPlaces + 1;
+  int power = 0;
+  std::from_chars(sign + 1, end.ptr, power);
+  decimal.exponent = (*sign == '-' ? -power : power) - kExactPlaces;
   return decimal;
 }
 
@@ -135,7 +78,9 @@ void DropTrailingZeros(DecimalDigits* decimal) {
 
 // The seven significant digits of a magnitude, from its exact decimal expansion.
 DecimalDigits SevenDigits(float magnitude) {
-  DecimalDigits decimal = ExactDigits(SplitFloat(magnitude));
+  // No stored number is an infinity or a NaN: ToSingle refuses them in the same way.
+  if (!std::isfinite(magnitude)) RunError(kOverflow);
+  DecimalDigits decimal = ExactDigits(magnitude);
   RoundHalfUp(&decimal, 16);
   RoundHalfUp(&decimal, 7);
   DropTrailingZeros(&decimal);
@@ -372,8 +317,6 @@ bool ReadPlainDigits(const std::string& text, double* value) {
 
 std::string FormatNumber(float x) {
   if (x == 0) return " 0";
-  // Infinities and NaNs never get here (ToSingle refuses them); their bits would simply be
-  // expanded like a finite value's.
   char sign = std::signbit(x) ? '-' : ' ';
   float magnitude = std::fabs(x);
   // Whole numbers of up to seven digits need no rounding: their digits are their text. Most

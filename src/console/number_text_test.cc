@@ -73,6 +73,13 @@ TEST(FormatNumberTest, Int16s) {
   for (const auto& c : cases) EXPECT_EQ(FormatNumber(c.value), c.text);
 }
 
+TEST(FormatNumberTest, InfinityAndNaNFailWithOverflow) {
+  const float kInfinity = std::numeric_limits<float>::infinity();
+  for (float x : {kInfinity, -kInfinity, std::numeric_limits<float>::quiet_NaN()}) {
+    EXPECT_EQ(FailureNumberOf([x] { FormatNumber(x); }), kOverflow) << x;
+  }
+}
+
 TEST(ParseNumberTest, Examples) {
   struct {
     std::string text;
