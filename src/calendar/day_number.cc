@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
-#include "console/number_text.h"
+#include "console/number_format.h"
+#include "console/number_read.h"
+#include "console/number_value.h"
 
 const char kMonthTable[] = "000031059090120151181212243273304334";
 
