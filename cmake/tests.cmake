@@ -22,7 +22,9 @@ add_executable(tavisel_tests
   src/calendar/day_number_test.cc
   src/calendar/system_time_test.cc
   src/console/console_writer_test.cc
-  src/console/number_text_test.cc
+  src/console/number_format_test.cc
+  src/console/number_read_test.cc
+  src/console/number_value_test.cc
   src/console/run_error_test.cc
   src/driver/command_text_test.cc
   src/driver/driver_test.cc

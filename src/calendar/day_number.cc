@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
-#include "console/number_text.h"
+#include "console/number_format.h"
+#include "console/number_read.h"
+#include "console/number_value.h"
 
 const char kMonthTable[] = "000031059090120151181212243273304334";
 
@@ -11,8 +13,6 @@ namespace {
 constexpr int16_t kDecemberPosition = 34;
 constexpr int16_t kFirstTwoDigitYear = 72;
 constexpr size_t kMonthTableLength = sizeof kMonthTable - 1;
-// Below this a whole number's text has no exponent.
-constexpr float kWholeTextLimit = 1e7f;
 
 // Bytes of `text` from `start` (0-based); a range beyond the end is cut, never read.
 std::string Slice(const std::string& text, size_t start, size_t count) {
@@ -60,26 +60,6 @@ void CorrectYearEstimate(float n, int16_t* years, int16_t* day_of_year) {
   }
 }
 
-// A whole number's text is its digits, so for one below 10^7 the two characters of its
-// TwoDigitText are taken from the number itself. Gives false for any other number.
-bool WholeTwoDigits(float x, char* pair) {
-  float magnitude = x < 0 ? -x : x;
-  if (magnitude >= kWholeTextLimit ||
-      static_cast<float>(static_cast<int32_t>(magnitude)) != magnitude) {
-    return false;
-  }
-  int32_t last_two = static_cast<int32_t>(magnitude) % 100;
-  pair[0] = static_cast<char>('0' + last_two / 10);
-  pair[1] = static_cast<char>('0' + last_two % 10);
-  return true;
-}
-
-// Puts the two characters of TwoDigitText(x) at `pair`, with no string for a whole number.
-void PutTwoDigitText(float x, char* pair) {
-  if (WholeTwoDigits(x, pair)) return;
-  TwoDigitText(x).copy(pair, 2);
-}
-
 float DaysBeforeMonth(int16_t position, int16_t leap_day) {
   float entry = MonthEntry(position);
   return entry > 31 ? entry + leap_day : entry;
@@ -113,18 +93,17 @@ std::string DayNumberToDate(float day_number) {
   float day = ToSingle(day_of_year - DaysBeforeMonth(position, leap_day));
   float month = ToSingle((position + 2) / 3);
   float year = ToSingle(static_cast<long double>(years) + kFirstTwoDigitYear);
-  char text[] = "00/00/00";
-  PutTwoDigitText(day, text);
-  PutTwoDigitText(month, text + 3);
-  PutTwoDigitText(year, text + 6);
-  return std::string(text, sizeof text - 1);
+  std::string text = TwoDigitText(day);
+  text += '/';
+  text += TwoDigitText(month);
+  text += '/';
+  text += TwoDigitText(year);
+  return text;
 }
 
 std::string TwoDigitText(float x) {
-  char pair[2];
-  if (WholeTwoDigits(x, pair)) return std::string(pair, 2);
   // The sign position becomes the leading "0" when only one character follows it.
   std::string text = FormatNumber(x);
-  if (text.size() == 2) text[0] = '0';
-  return text.substr(text.size() - 2);
+  size_t size = text.size();
+  return {size == 2 ? '0' : text[size - 2], text[size - 1]};
 }

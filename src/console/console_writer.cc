@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/number_text.h"
+#include "console/number_format.h"
 #include "console/run_error.h"
 #include "platform/platform.h"
 
@@ -47,7 +47,10 @@ void PutScreenByte(char byte, std::string* out) {
       out->push_back('\a');
       break;
     case 8:
-      if (column > 0) *out += "\b \b", --column;
+      if (column > 0) {
+        *out += "\b \b";
+        --column;
+      }
       break;
     case 9:
       // A tab stops at the end of the line, which a line narrower than a tab stop reaches
@@ -60,16 +63,24 @@ void PutScreenByte(char byte, std::string* out) {
       LineEnd(out);
       break;
     case 11:
-      *out += "\x1b[H", column = 0;
+      *out += "\x1b[H";
+      column = 0;
       break;
     case 12:
-      *out += "\x1b[H\x1b[2J", column = 0;
+      *out += "\x1b[H\x1b[2J";
+      column = 0;
       break;
     case 28:
-      if (column + 1 < g_console.width) *out += "\x1b[C", ++column;
+      if (column + 1 < g_console.width) {
+        *out += "\x1b[C";
+        ++column;
+      }
       break;
     case 29:
-      if (column > 0) *out += "\x1b[D", --column;
+      if (column > 0) {
+        *out += "\x1b[D";
+        --column;
+      }
       break;
     case 30:
       *out += "\x1b[A";
@@ -109,24 +120,23 @@ bool HasControlByte(std::string_view item) {
   return false;
 }
 
-// Text without control bytes that needs neither a line break nor a wrap goes out as it stands,
-// as its bytes one by one would.
-bool GoesOutAsItStands(std::string_view item) {
-  long room = g_console.width - g_console.column;
-  bool too_long = static_cast<long>(item.size()) > room;
-  if (too_long && (g_console.column != 0 || g_console.mode == ConsoleMode::kScreen)) return false;
-  return !HasControlByte(item);
+// Where an item goes and how, decided once for the whole item.
+struct Placement {
+  bool line_end_first;  // it does not fit in the rest of the line, which is not empty
+  bool as_it_stands;    // its bytes go out unchanged, as they would one by one
+};
+
+// An item longer than a whole line is never cut; the screen wraps it, the stream lets it run
+// on. Text with a control byte goes byte by byte.
+Placement PlaceItem(std::string_view item) {
+  long size = static_cast<long>(item.size());
+  bool line_end_first = size > g_console.width - g_console.column && g_console.column != 0;
+  long room = line_end_first ? g_console.width : g_console.width - g_console.column;
+  bool wraps = g_console.mode == ConsoleMode::kScreen && size > room;
+  return {line_end_first, !wraps && !HasControlByte(item)};
 }
 
-// The fit rule and the item's bytes; an item longer than a whole line is never cut.
-void PutItem(std::string_view item, std::string* out) {
-  int room = g_console.width - g_console.column;
-  if (static_cast<long>(item.size()) > room && g_console.column != 0) LineEnd(out);
-  if (GoesOutAsItStands(item)) {
-    out->append(item);
-    g_console.column += static_cast<int>(item.size());
-    return;
-  }
+void PutBytes(std::string_view item, std::string* out) {
   for (char byte : item) {
     if (g_console.mode == ConsoleMode::kScreen) {
       PutScreenByte(byte, out);
@@ -154,6 +164,40 @@ std::string NumberItem(float number) {
   return item;
 }
 
+// Where the next item goes after this one.
+enum class Ending { kNone, kZone, kLine };
+
+void PutEnding(Ending ending, std::string* out) {
+  if (ending == Ending::kZone) MoveToZone(out);
+  if (ending == Ending::kLine) LineEnd(out);
+}
+
+// The item's bytes, the line end before it and its ending, put together for one write.
+void WriteComposed(std::string_view text, Placement placement, Ending ending) {
+  std::string out;
+  if (placement.line_end_first) LineEnd(&out);
+  if (placement.as_it_stands) {
+    out.append(text);
+    g_console.column += static_cast<int>(text.size());
+  } else {
+    PutBytes(text, &out);
+  }
+  PutEnding(ending, &out);
+  Emit(out);
+}
+
+// One item and its ending, written at once, so that it has reached the screen or the stream
+// when the call returns.
+void WriteItem(std::string_view text, Ending ending) {
+  Placement placement = PlaceItem(text);
+  if (placement.line_end_first || !placement.as_it_stands || ending != Ending::kNone) {
+    return WriteComposed(text, placement, ending);
+  }
+  // The common item, with nothing before or after it, is written from where it stands.
+  g_console.column += static_cast<int>(text.size());
+  Emit(text);
+}
+
 }  // namespace
 
 void StartConsole() {
@@ -166,31 +210,12 @@ void StartConsole(ConsoleMode mode, int width) { g_console = Console{mode, width
 
 int ConsoleColumn() { return g_console.column; }
 
-void Write(std::string_view text) {
-  // The common item is written from where it stands, without a copy.
-  if (GoesOutAsItStands(text)) {
-    g_console.column += static_cast<int>(text.size());
-    return Emit(text);
-  }
-  std::string out;
-  PutItem(text, &out);
-  Emit(out);
-}
+void Write(std::string_view text) { WriteItem(text, Ending::kNone); }
 
-void Write(float number) { Write(NumberItem(number)); }
+void Write(float number) { WriteItem(NumberItem(number), Ending::kNone); }
 
-void WriteToZone(std::string_view text) {
-  std::string out;
-  PutItem(text, &out);
-  MoveToZone(&out);
-  Emit(out);
-}
+void WriteToZone(std::string_view text) { WriteItem(text, Ending::kZone); }
 
-void WriteLine(std::string_view text) {
-  std::string out;
-  PutItem(text, &out);
-  LineEnd(&out);
-  Emit(out);
-}
+void WriteLine(std::string_view text) { WriteItem(text, Ending::kLine); }
 
 void WritePlainText(std::string_view text) { Emit(text); }

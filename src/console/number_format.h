@@ -1,0 +1,13 @@
+// The text of a number as the program shows and stores it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+/// The text of a single-precision number: a sign position (blank or "-"), then at most seven
+/// significant digits in fixed form, or in exponent form when fixed form would not show them.
+/// Fails with kOverflow for an infinity or a NaN, which no stored number is.
+std::string FormatNumber(float x);
+
+/// The text of a 16-bit integer: a sign position, then its decimal digits.
+std::string FormatNumber(int16_t i);

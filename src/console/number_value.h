@@ -1,0 +1,19 @@
+// Numbers are single-precision values; arithmetic on them is done in long double (a 64-bit
+// significand on x86-64) and rounded only when stored back into a float.
+#pragma once
+
+#include <cstdint>
+
+/// Stores a computed value into a single-precision number; kOverflow beyond its range.
+float ToSingle(long double x);
+
+/// The largest whole number not greater than x.
+long double Floor(long double x);
+
+/// x rounded to the nearest 16-bit integer, a half going to the even one; kOverflow when the
+/// result does not fit.
+int16_t RoundToInt16(long double x);
+
+/// x rounded to the nearest 32-bit integer, a half going to the even one; kOverflow when the
+/// result does not fit.
+int32_t RoundToInt32(long double x);
