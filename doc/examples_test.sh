@@ -90,16 +90,18 @@ skip() {
 # The key is the command without its trailing comment, blanks squeezed.
 declare -A not_run=(
   ["cmake --workflow --preset default"]="it builds the tree and runs every test, this one too"
-  ["cmake --workflow --preset release"]="a second build tree; CI builds it for doc/packaging-check.sh"
-  ["cd build-release && cpack -G DEB"]="doc/packaging-check.sh makes and checks the package"
-  ["sudo dpkg -i tavisel_1.1.0_amd64.deb"]="it changes the machine; doc/packaging-check.sh does it"
+  ["cmake --workflow --preset release"]="a second build tree; CI builds it"
+  ["cmake --workflow --preset package"]="doc/packaging-check.sh builds and checks the package"
+  ["sudo dpkg -i build-package/tavisel_1.1.0_amd64.deb"]="it changes the machine; doc/packaging-check.sh does it"
   ["sudo dpkg -r tavisel"]="it changes the machine; doc/packaging-check.sh does it"
+  ["cmake --workflow --preset tarball"]="doc/packaging-check.sh builds the tarball"
+  ["tar -xzf build-release/tavisel-1.1.0-Linux-x86_64.tar.gz --strip-components=1 -C ~/.local"]="doc/packaging-check.sh unpacks the tarball this way and runs its binary"
   ["bench/run"]="minutes of measuring with valgrind and hyperfine"
   ["bench/run 200"]="minutes of measuring with valgrind and hyperfine"
 )
-# The ones that a check of its own runs.
+# The ones that a check of its own runs, in the test's own build folder.
 declare -A run_by_check=(
-  ["cmake --install build --prefix ~/.local"]=install_command
+  ["cmake --install build-release --strip --prefix ~/.local"]=install_command
 )
 
 # ---------------------------------------------------------------------------------------------
@@ -700,7 +702,7 @@ install_command() {
   home=$(mktemp -d "$work/install-home.XXXXXX")
   expected=$(printf '%s' "${line#*# }" | sed 's/, /\n/g' | sed "s|^~|$home|" | sort)
   (cd "$(dirname "$build")" && HOME=$home bash -c \
-    "${line/--install build /--install $(basename "$build") }" >/dev/null)
+    "${line/--install build-release /--install $(basename "$build") }" >/dev/null)
   installed=$(find "$home" ! -type d | sort)
   if [[ -n $expected && $installed == "$expected" ]] && (cd "$home" && "$home/.local/bin/tavisel" >/dev/null); then
     pass "$where: $line installs what its comment lists, and the program runs"

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/number_text.h"
+#include "console/number_format.h"
+#include "console/number_read.h"
+#include "console/number_value.h"
 #include "console/run_error.h"
 
 namespace {

@@ -7,7 +7,9 @@
 #include <string>
 #include <utility>
 
-#include "console/number_text.h"
+#include "console/number_format.h"
+#include "console/number_read.h"
+#include "console/number_value.h"
 #include "console/run_error.h"
 #include "fake_platform.h"
 

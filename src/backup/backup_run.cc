@@ -7,7 +7,8 @@
 #include "calendar/system_time.h"
 #include "console/console_writer.h"
 #include "console/diagnostics.h"
-#include "console/number_text.h"
+#include "console/number_read.h"
+#include "console/number_value.h"
 #include "console/run_error.h"
 #include "state/state_file.h"
 

@@ -1,6 +1,7 @@
 #include "backup/rotation.h"
 
-#include "console/number_text.h"
+#include "console/number_read.h"
+#include "console/number_value.h"
 #include "console/run_error.h"
 #include "state/state_file.h"
 #include "version.h"

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "backup/rotation.h"
-#include "console/number_text.h"
+#include "console/number_format.h"
+#include "console/number_read.h"
 #include "testing/binary.h"
 
 namespace {

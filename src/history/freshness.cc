@@ -4,7 +4,8 @@
 #include "calendar/day_number.h"
 #include "calendar/system_time.h"
 #include "console/console_writer.h"
-#include "console/number_text.h"
+#include "console/number_read.h"
+#include "console/number_value.h"
 #include "history/history.h"
 #include "state/state_file.h"
 

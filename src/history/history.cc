@@ -8,7 +8,8 @@
 #include "calendar/day_number.h"
 #include "calendar/system_time.h"
 #include "console/console_writer.h"
-#include "console/number_text.h"
+#include "console/number_read.h"
+#include "console/number_value.h"
 #include "state/state_file.h"
 
 namespace {

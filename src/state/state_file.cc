@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/diagnostics.h"
-#include "console/number_text.h"
+#include "console/number_format.h"
 #include "console/run_error.h"
 #include "platform/platform.h"
 
