@@ -22,6 +22,9 @@ struct Console {
 
 Console g_console;
 
+// The bytes below 32 that the screen or the stream treats as controls: 7 to 13 and 28 to 31.
+constexpr uint32_t kControlBytes = 0xF0003F80u;
+
 void Emit(std::string_view bytes) {
   int error = platform::WriteStdout(bytes.data(), bytes.size());
   if (error != 0) RunError(error);
@@ -39,6 +42,29 @@ void PutShown(char byte, std::string* out) {
   ++g_console.column;
 }
 
+// Blanks to the next tab stop, wrapping as any byte does, so that a tab at a line's end goes on
+// to the stop on the next line. A line narrower than a tab stop has none: the tab ends at the
+// line's end.
+void PutTab(std::string* out) {
+  int& column = g_console.column;
+  bool narrow = g_console.width < kTabWidth;
+  do PutShown(' ', out);
+  while (column % kTabWidth != 0 && !(narrow && column >= g_console.width));
+}
+
+// The bytes below 32 that are no control of the screen, and 127. On purpose they are shown as
+// ^ and a letter, taking two columns, instead of reaching the terminal, whose own controls they
+// could be (README, "Platform notes").
+bool IsStandInByte(char byte) {
+  auto code = static_cast<unsigned char>(byte);
+  return code == 127 || (code < 32 && ((kControlBytes >> code) & 1) == 0);
+}
+
+void PutStandIn(char byte, std::string* out) {
+  PutShown('^', out);
+  PutShown(static_cast<char>(static_cast<unsigned char>(byte) ^ 0x40), out);
+}
+
 // The control bytes of the screen, done with the terminal's own controls.
 void PutScreenByte(char byte, std::string* out) {
   int& column = g_console.column;
@@ -53,10 +79,7 @@ void PutScreenByte(char byte, std::string* out) {
       }
       break;
     case 9:
-      // A tab stops at the end of the line, which a line narrower than a tab stop reaches
-      // before any stop.
-      do PutShown(' ', out);
-      while (column % kTabWidth != 0 && column < g_console.width);
+      PutTab(out);
       break;
     case 10:
     case 13:
@@ -89,6 +112,7 @@ void PutScreenByte(char byte, std::string* out) {
       *out += "\x1b[B";
       break;
     default:
+      if (IsStandInByte(byte)) return PutStandIn(byte, out);
       PutShown(byte, out);
   }
 }
@@ -109,15 +133,22 @@ void PutStreamByte(char byte, std::string* out) {
   }
 }
 
-// The bytes below 32 that the screen or the stream treats as controls: 7 to 13 and 28 to 31.
-constexpr uint32_t kControlBytes = 0xF0003F80u;
-
-bool HasControlByte(std::string_view item) {
+// Bytes that do not go out as they stand: controls, and on the screen the stand-in bytes.
+bool HasSpecialByte(std::string_view item) {
   for (char byte : item) {
     auto code = static_cast<unsigned char>(byte);
     if (code < 32 && ((kControlBytes >> code) & 1) != 0) return true;
+    if (g_console.mode == ConsoleMode::kScreen && IsStandInByte(byte)) return true;
   }
   return false;
+}
+
+// The columns an item takes for the fit rule: a byte each, and two for a stand-in.
+long ItemColumns(std::string_view item) {
+  long columns = static_cast<long>(item.size());
+  if (g_console.mode != ConsoleMode::kScreen) return columns;
+  for (char byte : item) columns += IsStandInByte(byte) ? 1 : 0;
+  return columns;
 }
 
 // Where an item goes and how, decided once for the whole item.
@@ -129,11 +160,11 @@ struct Placement {
 // An item longer than a whole line is never cut; the screen wraps it, the stream lets it run
 // on. Text with a control byte goes byte by byte.
 Placement PlaceItem(std::string_view item) {
-  long size = static_cast<long>(item.size());
+  long size = ItemColumns(item);
   bool line_end_first = size > g_console.width - g_console.column && g_console.column != 0;
   long room = line_end_first ? g_console.width : g_console.width - g_console.column;
   bool wraps = g_console.mode == ConsoleMode::kScreen && size > room;
-  return {line_end_first, !wraps && !HasControlByte(item)};
+  return {line_end_first, !wraps && !HasSpecialByte(item)};
 }
 
 void PutBytes(std::string_view item, std::string* out) {
@@ -204,6 +235,7 @@ void StartConsole() {
   if (!platform::StdoutIsTerminal()) return StartConsole(ConsoleMode::kStream, kDefaultWidth);
   int width = platform::TerminalWidth();
   StartConsole(ConsoleMode::kScreen, width > 0 ? width : kDefaultWidth);
+  g_console.column = platform::StartingColumn();
 }
 
 void StartConsole(ConsoleMode mode, int width) { g_console = Console{mode, width, 0}; }

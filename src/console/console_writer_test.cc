@@ -124,6 +124,21 @@ const WriterCase kCases[] = {
     {"ScreenBackspaceAtColumnZero", ConsoleMode::kScreen, {{kWrite, "\b"}}, "", 0},
     {"ScreenFormFeedClears", ConsoleMode::kScreen, {{kWrite, "ab\fc"}}, "ab\x1b[H\x1b[2Jc", 1},
     {"ScreenBellKeepsTheColumn", ConsoleMode::kScreen, {{kWrite, "a\a"}}, "a\a", 1},
+    {"ScreenShowsOtherControlBytesAsStandIns",
+     ConsoleMode::kScreen,
+     {{kWrite, std::string("a\x1b[2Jb\x7f\x01", 8)}, {kWrite, std::string(1, '\0')}},
+     "a^[[2Jb^?^A^@",
+     13},
+    {"ScreenStandInsCountTheirColumnsInTheFitRule",
+     ConsoleMode::kScreen,
+     {{kWrite, k76}, {kWrite, "ab\x1b"}, {kWrite, "c\x1b"}},
+     k76 + "ab^[\r\nc^[",
+     3},
+    {"StreamKeepsTheBytesAsTheyAre",
+     ConsoleMode::kStream,
+     {{kWrite, "a\x1b[2Jb\x7f"}},
+     "a\x1b[2Jb\x7f",
+     7},
 };
 
 class WriterTest : public ::testing::TestWithParam<WriterCase> {};
@@ -142,6 +157,16 @@ TEST(ConsoleWriterTest, TabOnALineNarrowerThanATabStopEndsAtTheLineEnd) {
   int column = -1;
   EXPECT_EQ(Capture(ConsoleMode::kScreen, {{kWrite, "ab\tc"}}, &column, 5), "ab   \r\nc");
   EXPECT_EQ(column, 1);
+}
+
+// On a width that is no multiple of 8, a tab near the line's end wraps as any blank does and
+// goes on to the tab stop of the next line.
+TEST(ConsoleWriterTest, TabAtTheLineEndGoesOnToTheNextLinesStop) {
+  int column = -1;
+  EXPECT_EQ(
+      Capture(ConsoleMode::kScreen, {{kWrite, std::string(80, 'x')}, {kWrite, "\tz"}}, &column, 83),
+      std::string(80, 'x') + "   \r\n" + std::string(8, ' ') + "z");
+  EXPECT_EQ(column, 9);
 }
 
 }  // namespace
