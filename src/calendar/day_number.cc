@@ -72,7 +72,8 @@ float DateToDayNumber(const std::string& date_text) {
   int16_t day = WholeNumberOf(Slice(date_text, 0, 2));
   int16_t month = WholeNumberOf(Slice(date_text, 3, 2));
   int16_t year = WholeNumberOf(LastTwo(date_text));
-  // Two-digit years below 72 belong to the century after 1972's.
+  // On purpose two-digit years below 72 belong to the century after 1972's, not to the one
+  // before (README, "Platform notes").
   if (year < kFirstTwoDigitYear) year = static_cast<int16_t>(year + 100);
   long double y = year;
   long double sum = 365 * y + day - 26280 + Floor((y - 69) / 4);
