@@ -135,10 +135,14 @@ void PutStreamByte(char byte, std::string* out) {
 
 // Bytes that do not go out as they stand: controls, and on the screen the stand-in bytes.
 bool HasSpecialByte(std::string_view item) {
+  bool screen = g_console.mode == ConsoleMode::kScreen;
   for (char byte : item) {
     auto code = static_cast<unsigned char>(byte);
-    if (code < 32 && ((kControlBytes >> code) & 1) != 0) return true;
-    if (g_console.mode == ConsoleMode::kScreen && IsStandInByte(byte)) return true;
+    // Most bytes are printable: one comparison tells them apart.
+    if (code - 32u < 95u) continue;
+    if (screen ? code < 32 || code == 127 : code < 32 && ((kControlBytes >> code) & 1) != 0) {
+      return true;
+    }
   }
   return false;
 }
