@@ -37,6 +37,7 @@ add_executable(tavisel_tests
   src/state/state_file_test.cc
   src/testing/binary.cc
   src/testing/failing_allocation.cc
+  src/testing/process.cc
   ${TAVISEL_CLOCK_SOURCE}
 )
 target_link_libraries(tavisel_tests PRIVATE tavisel_program tavisel_platform GTest::gtest_main)

@@ -2,9 +2,10 @@
 #include "backup/backup_run.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "testing/binary.h"
 
@@ -24,7 +25,7 @@ const std::string kZeros(10, '\0');
 std::string RecordingInterpreter(const TempDir& dir) {
   std::string path = dir.File("interpreter");
   WriteFile(path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\n");
-  chmod(path.c_str(), 0755);
+  std::filesystem::permissions(path, std::filesystem::perms(0755));
   return path;
 }
 

@@ -1,16 +1,20 @@
 #include "backup/command_line.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
+#include <cstddef>
+#include <filesystem>
 #include <string>
 
+#include "platform/platform.h"
 #include "testing/failure.h"
+#include "testing/process.h"
 
 namespace {
 
 using testing_support::FailureNumberOf;
+using testing_support::RemoveVariable;
+using testing_support::SetVariable;
 
 // The command's exit status, or minus the error number when the interpreter did not start.
 int StatusOf(const std::string& command) {
@@ -26,32 +30,32 @@ std::string CommandOfLength(size_t length) {
 }
 
 TEST(CommandLineTest, CommandOf124BytesRuns) {
-  unsetenv("COMSPEC");
+  RemoveVariable("COMSPEC");
   EXPECT_EQ(StatusOf(CommandOfLength(124)), 3);
 }
 
 TEST(CommandLineTest, CommandOf125BytesFailsBeforeAnythingStarts) {
-  unsetenv("COMSPEC");
+  RemoveVariable("COMSPEC");
   EXPECT_EQ(FailureNumberOf([] { StatusOf("touch started;" + CommandOfLength(111)); }), 5);
-  EXPECT_NE(access("started", F_OK), 0);
+  EXPECT_FALSE(std::filesystem::exists("started"));
 }
 
 TEST(CommandLineTest, InterpreterThatCannotStartFails) {
   for (const char* comspec : {"/nonexistent/sh", "/tmp", "/etc/hostname", ""}) {
-    setenv("COMSPEC", comspec, 1);
+    SetVariable("COMSPEC", comspec);
     EXPECT_EQ(StatusOf("true"), -5) << comspec;
   }
 }
 
 TEST(CommandLineTest, LowerCaseComspecIsNotTaken) {
-  unsetenv("COMSPEC");
-  setenv("comspec", "/nonexistent/sh", 1);
+  RemoveVariable("COMSPEC");
+  SetVariable("comspec", "/nonexistent/sh");
   EXPECT_EQ(StatusOf("exit 4"), 4);
-  unsetenv("comspec");
+  RemoveVariable("comspec");
 }
 
 TEST(CommandLineTest, SignalEndingTheCommandGivesItsNumberPlus128) {
-  unsetenv("COMSPEC");
+  RemoveVariable("COMSPEC");
   EXPECT_EQ(StatusOf("kill -TERM $$"), 128 + 15);
 }
 

@@ -1,13 +1,13 @@
 #include "console/console_writer.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "testing/binary.h"
+#include "testing/process.h"
 
 namespace {
 
@@ -33,20 +33,17 @@ void PrintTo(const WriterCase& c, std::ostream* out) { *out << c.name; }
 std::string Capture(ConsoleMode mode, const std::vector<Item>& items, int* column, int width = 80) {
   testing_support::TempDir dir;
   std::string path = dir.File("out");
-  int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  int saved = dup(STDOUT_FILENO);
-  dup2(file, STDOUT_FILENO);
-  StartConsole(mode, width);
-  for (const Item& item : items) {
-    if (item.op == kWrite) Write(item.text);
-    if (item.op == kWriteNumber) Write(item.number);
-    if (item.op == kWriteToZone) WriteToZone(item.text);
-    if (item.op == kWriteLine) WriteLine(item.text);
+  {
+    testing_support::OutputToFile output(path);
+    StartConsole(mode, width);
+    for (const Item& item : items) {
+      if (item.op == kWrite) Write(item.text);
+      if (item.op == kWriteNumber) Write(item.number);
+      if (item.op == kWriteToZone) WriteToZone(item.text);
+      if (item.op == kWriteLine) WriteLine(item.text);
+    }
+    *column = ConsoleColumn();
   }
-  *column = ConsoleColumn();
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
-  close(file);
   return testing_support::ReadFile(path);
 }
 

@@ -1,8 +1,9 @@
 #include "console/run_error.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <cstddef>
+#include <filesystem>
 #include <string>
 
 #include "testing/binary.h"
@@ -53,7 +54,7 @@ TEST(RunErrorTest, RaisesItsNumberDetailAndTheCallersLocation) {
 // is over are discarded, and the next key ends the program.
 TEST(RunErrorTest, KeyPromptOnATerminal) {
   testing_support::TempDir dir;
-  ASSERT_EQ(mkdir(dir.File("Tavisel.dat").c_str(), 0700), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir.File("Tavisel.dat")));
   bool ended_early = true;
   testing_support::RunResult result = testing_support::RunTaviselOnTerminal(
       dir.path, {}, "Hit any key to return to system", "ab", "x", &ended_early);
@@ -67,7 +68,7 @@ TEST(RunErrorTest, KeyPromptOnATerminal) {
 
 TEST(RunErrorTest, NoPromptWhenInputIsNotATerminal) {
   testing_support::TempDir dir;
-  ASSERT_EQ(mkdir(dir.File("Tavisel.dat").c_str(), 0700), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir.File("Tavisel.dat")));
   testing_support::RunOptions options;
   options.stdin_path = "/dev/null";
   testing_support::RunResult result = testing_support::RunTaviselOnTerminal(dir.path, options);

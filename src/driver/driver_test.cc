@@ -2,9 +2,9 @@
 #include "driver/driver.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -82,7 +82,7 @@ TEST(DriverTest, HistoryWithATrailingBlankIsACommand) {
 
 TEST(DriverTest, StateFileThatCannotBeOpenedGivesOnlyTheReport) {
   TempDir dir;
-  ASSERT_EQ(mkdir(dir.File("Tavisel.dat").c_str(), 0700), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir.File("Tavisel.dat")));
   testing_support::RunResult result = RunTavisel(dir.path, {});
   EXPECT_EQ(result.output.substr(0, 47), "\r\nPath/File access error in module TAVISEL  at ");
   EXPECT_EQ(result.output.find("Tavisel Backups"), std::string::npos);

@@ -1,12 +1,11 @@
 // The real binary when the system refuses what it needs: the state file, the current folder,
 // standard output or the command interpreter; and many runs at once on one state file.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,17 +13,21 @@
 #include "console/number_format.h"
 #include "console/number_read.h"
 #include "testing/binary.h"
+#include "testing/process.h"
 
 namespace {
 
 using testing_support::Exists;
 using testing_support::kBanner;
 using testing_support::ReadFile;
+using testing_support::RunInChild;
 using testing_support::RunOptions;
 using testing_support::RunResult;
 using testing_support::RunTavisel;
 using testing_support::TempDir;
 using testing_support::WriteFile;
+
+using std::filesystem::perms;
 
 constexpr int kNobody = 65534;
 const std::string kZeros(10, '\0');
@@ -63,7 +66,7 @@ std::string Report(const std::string& message) {
 
 TEST(FaultTest, StateFileOnAFullDiskFailsAtTheFirstWrite) {
   TempDir dir;
-  ASSERT_EQ(symlink("/dev/full", dir.File("Tavisel.dat").c_str()), 0);
+  ASSERT_NO_THROW(std::filesystem::create_symlink("/dev/full", dir.File("Tavisel.dat")));
   RunResult result = RunTavisel(dir.path, BackupRun());
   EXPECT_EQ(WithoutLocation(result.output), kBanner + Report("Disk full"));
   EXPECT_EQ(result.status, 61);
@@ -74,8 +77,8 @@ TEST(FaultTest, ReadOnlyStateFileOpensAndFailsAtTheFirstWrite) {
   TempDir dir;
   std::string path = dir.File("Tavisel.dat");
   WriteFile(path, "v1.1  17  ");
-  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+  ASSERT_NO_THROW(std::filesystem::permissions(path, perms(0444)));
+  ASSERT_NO_THROW(std::filesystem::permissions(dir.path, perms(0755)));
   RunOptions options = BackupRun();
   options.uid = kNobody;
   RunResult result = RunTavisel(dir.path, options);
@@ -86,7 +89,7 @@ TEST(FaultTest, ReadOnlyStateFileOpensAndFailsAtTheFirstWrite) {
 
 TEST(FaultTest, ReadOnlyFolderCannotCreateTheStateFile) {
   TempDir dir;
-  ASSERT_EQ(chmod(dir.path.c_str(), 0555), 0);
+  ASSERT_NO_THROW(std::filesystem::permissions(dir.path, perms(0555)));
   RunOptions options = BackupRun();
   options.uid = kNobody;
   RunResult result = RunTavisel(dir.path, options);
@@ -107,7 +110,7 @@ TEST(FaultTest, MissingCurrentFolderIsPathNotFound) {
 
 TEST(FaultTest, StateFileThatIsAFolderFailsBeforeTheBanner) {
   TempDir dir;
-  ASSERT_EQ(mkdir(dir.File("Tavisel.dat").c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir.File("Tavisel.dat")));
   RunResult result = RunTavisel(dir.path, BackupRun());
   EXPECT_EQ(WithoutLocation(result.output), Report("Path/File access error"));
   EXPECT_EQ(result.status, 75);
@@ -153,22 +156,22 @@ TEST(FaultTest, InterpreterThatIsNoProgramIsAnIllegalFunctionCall) {
   struct {
     const char* name;
     const char* content;  ///< nullptr: a folder
-    mode_t mode;
+    perms mode;
   } cases[] = {
-      {"a folder", nullptr, 0755},
-      {"a script without run permission", "#!/bin/sh\necho @ > ran\n", 0644},
-      {"a text file without #!", "echo 1 > ran\n", 0755},
+      {"a folder", nullptr, perms(0755)},
+      {"a script without run permission", "#!/bin/sh\necho @ > ran\n", perms(0644)},
+      {"a text file without #!", "echo 1 > ran\n", perms(0755)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     std::string interpreter = dir.File("interpreter");
     if (c.content == nullptr) {
-      ASSERT_EQ(mkdir(interpreter.c_str(), c.mode), 0);
+      ASSERT_TRUE(std::filesystem::create_directory(interpreter));
     } else {
       WriteFile(interpreter, c.content);
-      ASSERT_EQ(chmod(interpreter.c_str(), c.mode), 0);
     }
+    ASSERT_NO_THROW(std::filesystem::permissions(interpreter, c.mode));
     RunResult result = RunTavisel(dir.path, BackupRun(interpreter));
     EXPECT_EQ(WithoutLocation(result.output),
               kBanner + kFirstRunLines + Report("Illegal function call"));
@@ -202,14 +205,14 @@ TEST(FaultTest, EveryFailureTellsItsReasonOnStandardError) {
     TempDir log_dir;
     RunOptions options = BackupRun(c.setup == kNoInterpreter ? "/nonexistent/sh" : "/bin/sh");
     if (c.setup == kFolderAsStateFile) {
-      ASSERT_EQ(mkdir(dir.File("Tavisel.dat").c_str(), 0755), 0);
+      ASSERT_TRUE(std::filesystem::create_directory(dir.File("Tavisel.dat")));
     }
     if (c.setup == kReadOnlyFolder) {
-      ASSERT_EQ(chmod(dir.path.c_str(), 0555), 0);
+      ASSERT_NO_THROW(std::filesystem::permissions(dir.path, perms(0555)));
       options.uid = kNobody;
     }
     if (c.setup == kFullDisk) {
-      ASSERT_EQ(symlink("/dev/full", dir.File("Tavisel.dat").c_str()), 0);
+      ASSERT_NO_THROW(std::filesystem::create_symlink("/dev/full", dir.File("Tavisel.dat")));
     }
     if (c.setup == kLongCommand) options.args = {"echo " + std::string(120, 'x')};
     options.stdout_path = log_dir.File("log");
@@ -224,7 +227,7 @@ TEST(FaultTest, EveryFailureTellsItsReasonOnStandardError) {
 // On a terminal the report already shows on the screen that standard error shares.
 TEST(FaultTest, FailureOnATerminalIsNotToldTwice) {
   TempDir dir;
-  ASSERT_EQ(mkdir(dir.File("Tavisel.dat").c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir.File("Tavisel.dat")));
   RunOptions options;
   options.stdin_path = "/dev/null";
   RunResult result = testing_support::RunTaviselOnTerminal(dir.path, options);
@@ -277,25 +280,15 @@ int HistoryReports(const std::string& dir, const std::string& stop_file) {
   RunOptions options;
   options.args = {"/HISTORY"};
   int failed = 0;
-  while (access(stop_file.c_str(), F_OK) != 0) {
+  while (!Exists(stop_file)) {
     if (RunTavisel(dir, options).status != 0) ++failed;
   }
   return failed;
 }
 
-template <typename Work>
-pid_t Fork(Work work) {
-  pid_t pid = fork();
-  if (pid == 0) _exit(work());
-  return pid;
-}
-
-::testing::AssertionResult EndedWell(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return ::testing::AssertionFailure() << "no child";
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return ::testing::AssertionFailure() << "failed runs or a crash: " << status;
-  }
+::testing::AssertionResult EndedWell(int child) {
+  int status = testing_support::WaitForChild(child);
+  if (status != 0) return ::testing::AssertionFailure() << "failed runs or a crash: " << status;
   return ::testing::AssertionSuccess();
 }
 
@@ -313,18 +306,18 @@ TEST(FaultTest, ConcurrentRunsTakeDistinctPositionsAndKeepTheirStamps) {
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round);
     std::string stop = dir.File("stop-" + std::to_string(round));
-    std::vector<pid_t> reports;
+    std::vector<int> reports;
     for (int i = 0; i < kReportLoops; ++i) {
-      reports.push_back(Fork([&] { return HistoryReports(dir.path, stop); }));
+      reports.push_back(RunInChild([&] { return HistoryReports(dir.path, stop); }));
     }
-    std::vector<pid_t> workers;
+    std::vector<int> workers;
     for (int i = 0; i < kProcesses; ++i) {
       std::string file = dir.File("codes-" + std::to_string(round) + "-" + std::to_string(i));
-      workers.push_back(Fork([&] { return BackupRuns(dir.path, kRunsEach, file); }));
+      workers.push_back(RunInChild([&] { return BackupRuns(dir.path, kRunsEach, file); }));
     }
-    for (pid_t pid : workers) EXPECT_TRUE(EndedWell(pid));
+    for (int child : workers) EXPECT_TRUE(EndedWell(child));
     WriteFile(stop, "");
-    for (pid_t pid : reports) EXPECT_TRUE(EndedWell(pid));
+    for (int child : reports) EXPECT_TRUE(EndedWell(child));
     for (int i = 0; i < kProcesses; ++i) {
       codes += ReadFile(dir.File("codes-" + std::to_string(round) + "-" + std::to_string(i)));
     }

@@ -1,11 +1,14 @@
 // History reports of the real binary on fixture files, with the clock under control.
 #include "history/history.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "testing/binary.h"
 
@@ -141,8 +144,8 @@ TEST(HistoryTest, ReadOnlyFileFailsAtTheFirstResetAfterTheHeader) {
   TempDir dir;
   std::string path = dir.File("Tavisel.dat");
   WriteFile(path, "");
-  chmod(path.c_str(), 0444);
-  chmod(dir.path.c_str(), 0755);
+  std::filesystem::permissions(path, std::filesystem::perms(0444));
+  std::filesystem::permissions(dir.path, std::filesystem::perms(0755));
   RunOptions options;
   options.args = {"/HISTORY"};
   options.uid = 65534;
@@ -160,12 +163,14 @@ TEST(HistoryTest, FileOfTenStampedCodesIsNotWritten) {
   std::string path = dir.File("Tavisel.dat");
   std::vector<std::string> codes(10, " 7615 600 ");
   WriteFile(path, StateFile(" 7615 600 ", codes));
-  struct timespec old_times[2] = {{1000000, 0}, {1000000, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old_times, 0), 0);
+  // A time that no write during the run could leave behind.
+  const auto set_time = std::filesystem::file_time_type() + std::chrono::hours(1000);
+  ASSERT_NO_THROW(std::filesystem::last_write_time(path, set_time));
   History(dir, "1992-11-05 10:15:00");
-  struct stat info {};
-  ASSERT_EQ(stat(path.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mtime, 1000000);
+  std::error_code error;
+  std::filesystem::file_time_type written = std::filesystem::last_write_time(path, error);
+  ASSERT_FALSE(error) << error.message();
+  EXPECT_EQ(written, set_time);
   EXPECT_EQ(ReadFile(path), StateFile(" 7615 600 ", codes));
 }
 

@@ -1,13 +1,16 @@
 #include "state/state_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "testing/binary.h"
 #include "testing/failure.h"
+#include "testing/process.h"
 
 namespace {
 
@@ -22,7 +25,7 @@ std::string Buffer() { return FieldA() + FieldB(); }
 
 // Permission tests must hold when the suite runs as root, so they drop to "nobody".
 void BecomeUnprivileged() {
-  if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+  if (!testing_support::GiveUpRoot(65534)) std::_Exit(99);
 }
 
 TEST(StateFileTest, CreatesAMissingFileEmpty) {
@@ -30,9 +33,10 @@ TEST(StateFileTest, CreatesAMissingFileEmpty) {
   std::string path = dir.File("Tavisel.dat");
   OpenStateFile(path.c_str());
   CloseStateFile();
-  struct stat info {};
-  ASSERT_EQ(stat(path.c_str(), &info), 0);
-  EXPECT_EQ(info.st_size, 0);
+  std::error_code error;
+  std::uintmax_t size = std::filesystem::file_size(path, error);
+  ASSERT_FALSE(error) << error.message();
+  EXPECT_EQ(size, 0u);
 }
 
 TEST(StateFileTest, ReadsShortAndMissingRecordsAsZeroBytes) {
@@ -122,17 +126,17 @@ TEST(StateFileTest, ReadOnlyFileOpensReadsAndFailsAtTheFirstWrite) {
   TempDir dir;
   std::string path = dir.File("Tavisel.dat");
   WriteFile(path, "v1.1  17  ");
-  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+  ASSERT_NO_THROW(std::filesystem::permissions(path, std::filesystem::perms(0444)));
+  ASSERT_NO_THROW(std::filesystem::permissions(dir.path, std::filesystem::perms(0755)));
   // In a child of its own, since it gives up root for good.
   auto read_then_write = [&] {
     BecomeUnprivileged();
     OpenStateFile(path.c_str());
     ReadRecord(1);
-    if (FieldB() != " 17  ") _exit(98);
+    if (FieldB() != " 17  ") std::_Exit(98);
     WriteRecord(1);
   };
-  EXPECT_EXIT(_exit(FailureNumberOf(read_then_write)), ::testing::ExitedWithCode(75), "");
+  EXPECT_EXIT(std::_Exit(FailureNumberOf(read_then_write)), ::testing::ExitedWithCode(75), "");
   EXPECT_EQ(ReadFile(path), "v1.1  17  ");
 }
 
@@ -143,7 +147,7 @@ TEST(StateFileTest, MissingFolderFails) {
 TEST(StateFileTest, FullDiskAtAWriteFails) {
   TempDir dir;
   std::string path = dir.File("Tavisel.dat");
-  ASSERT_EQ(symlink("/dev/full", path.c_str()), 0);
+  ASSERT_NO_THROW(std::filesystem::create_symlink("/dev/full", path));
   OpenStateFile(path.c_str());
   ReadRecord(1);
   EXPECT_EQ(FailureNumberOf([] { WriteRecord(1); }), 61);

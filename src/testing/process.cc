@@ -1,0 +1,40 @@
+#include "testing/process.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testing_support {
+
+int StartChild() { return fork(); }
+
+int WaitForChild(int child) {
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool GiveUpRoot(int id) {
+  if (geteuid() != 0) return true;
+  return setgid(static_cast<gid_t>(id)) == 0 && setuid(static_cast<uid_t>(id)) == 0;
+}
+
+void SetVariable(const std::string& name, const std::string& value) {
+  setenv(name.c_str(), value.c_str(), 1);
+}
+
+void RemoveVariable(const std::string& name) { unsetenv(name.c_str()); }
+
+OutputToFile::OutputToFile(const std::string& path)
+    : file(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)), saved(dup(STDOUT_FILENO)) {
+  dup2(file, STDOUT_FILENO);
+}
+
+OutputToFile::~OutputToFile() {
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  close(file);
+}
+
+}  // namespace testing_support

@@ -1,0 +1,46 @@
+// The test's own process where the standard library has no word for it: child processes, the
+// user it runs as, its environment and its standard output.
+#pragma once
+
+#include <cstdlib>
+#include <string>
+
+namespace testing_support {
+
+/// Starts a copy of this process: the child's id in the parent, 0 in the child, -1 on failure.
+int StartChild();
+
+/// Runs `work` in a child process, which then ends at once with the status `work` returns.
+/// Gives the child's id.
+template <typename Work>
+int RunInChild(Work work) {
+  int child = StartChild();
+  if (child == 0) std::_Exit(work());
+  return child;
+}
+
+/// Waits for the child to end: its exit status, or -1 when a signal ended it or it is no child.
+int WaitForChild(int child);
+
+/// When the tests run as root, makes this process the user and group `id` for good; false when
+/// that fails.
+bool GiveUpRoot(int id);
+
+/// Sets the variable `name` of this process's environment to `value`.
+void SetVariable(const std::string& name, const std::string& value);
+
+/// Removes the variable `name` from this process's environment.
+void RemoveVariable(const std::string& name);
+
+/// Sends this process's standard output to a file, created or emptied, while it lives; then
+/// gives the earlier standard output back.
+struct OutputToFile {
+  explicit OutputToFile(const std::string& path);
+  ~OutputToFile();
+  OutputToFile(const OutputToFile&) = delete;
+  OutputToFile& operator=(const OutputToFile&) = delete;
+  int file;   ///< the file's descriptor
+  int saved;  ///< a copy of the earlier standard output
+};
+
+}  // namespace testing_support
