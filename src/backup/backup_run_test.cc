@@ -12,14 +12,13 @@
 namespace {
 
 using testing_support::kBanner;
+using testing_support::kZeros;
 using testing_support::ReadFile;
 using testing_support::RunOptions;
 using testing_support::RunResult;
 using testing_support::RunTavisel;
 using testing_support::TempDir;
 using testing_support::WriteFile;
-
-const std::string kZeros(10, '\0');
 
 // An interpreter that records the arguments it was given, one a line.
 std::string RecordingInterpreter(const TempDir& dir) {

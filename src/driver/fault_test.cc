@@ -19,6 +19,9 @@ namespace {
 
 using testing_support::Exists;
 using testing_support::kBanner;
+using testing_support::kFirstRunFile;
+using testing_support::kNobody;
+using testing_support::kZeros;
 using testing_support::ReadFile;
 using testing_support::RunInChild;
 using testing_support::RunOptions;
@@ -29,10 +32,7 @@ using testing_support::WriteFile;
 
 using std::filesystem::perms;
 
-constexpr int kNobody = 65534;
-const std::string kZeros(10, '\0');
-// The first run of a new file on 3 November 1992 at 10:15: records 1, 2 and 4.
-const std::string kFirstRunFile = "v1.1  1   " + std::string(" 7613 615 ") + kZeros + " 7613 615 ";
+// What the first run of a new folder shows after the banner.
 const std::string kFirstRunLines =
     "Last Code was at 00:00 on 01/01/72\r\nCommand is \"echo 1 > ran\"\r\n";
 

@@ -12,6 +12,7 @@
 namespace {
 
 using testing_support::kBanner;
+using testing_support::kZeros;
 using testing_support::ReadFile;
 using testing_support::RunOptions;
 using testing_support::RunResult;
@@ -19,7 +20,6 @@ using testing_support::RunTavisel;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-const std::string kZeros(10, '\0');
 const std::string kUnknownOption =
     "' (a template that starts with - goes after --)\ntavisel: see 'tavisel --help'\n";
 const std::string kSeeHelp = "\ntavisel: see 'tavisel --help'\n";

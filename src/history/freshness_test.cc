@@ -14,6 +14,7 @@
 
 namespace {
 
+using testing_support::kReset;
 using testing_support::ReadFile;
 using testing_support::RunOptions;
 using testing_support::RunResult;
@@ -21,7 +22,6 @@ using testing_support::RunTavisel;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-const std::string kReset = "    0    0";
 const std::string kNow = "2026-12-22 10:15:00";  // day 20080, minute 615
 
 // The control and last-run records, then code records 0 to 9 as given (the rest reset).

@@ -15,6 +15,8 @@
 namespace {
 
 using testing_support::kBanner;
+using testing_support::kReset;
+using testing_support::kZeros;
 using testing_support::ReadFile;
 using testing_support::RunOptions;
 using testing_support::RunResult;
@@ -23,8 +25,6 @@ using testing_support::TempDir;
 using testing_support::WriteFile;
 
 const std::string k14(14, ' ');
-const std::string kZeros(10, '\0');
-const std::string kReset = "    0    0";
 
 RunResult History(const TempDir& dir, const std::string& clock) {
   RunOptions options;

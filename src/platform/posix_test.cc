@@ -14,6 +14,9 @@
 namespace {
 
 using testing_support::kBanner;
+using testing_support::kFirstRunFile;
+using testing_support::kNobody;
+using testing_support::kZeros;
 using testing_support::ReadFile;
 using testing_support::RunOptions;
 using testing_support::RunResult;
@@ -21,10 +24,6 @@ using testing_support::RunTavisel;
 using testing_support::TempDir;
 using testing_support::TerminalStep;
 using testing_support::WriteFile;
-
-constexpr int kNobody = 65534;
-const std::string kZeros(10, '\0');
-const std::string kFirstRunFile = "v1.1  1   " + std::string(" 7613 615 ") + kZeros + " 7613 615 ";
 
 RunOptions BackupRun(const std::string& command = "echo @ > ran") {
   RunOptions options;

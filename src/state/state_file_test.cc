@@ -15,11 +15,10 @@
 namespace {
 
 using testing_support::FailureNumberOf;
+using testing_support::kZeros;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
-
-const std::string kZeros(10, '\0');
 
 std::string Buffer() { return FieldA() + FieldB(); }
 
