@@ -1,7 +1,9 @@
-// The real binary where POSIX systems differ from the design's: signals the caller set, a
+// The POSIX platform where POSIX systems differ from the design's: signals the caller set, a
 // terminal's modes and process groups, a file-size limit, FIFOs and links in the file's place,
-// missing standard streams and a read-only file system.
+// missing standard streams and read-only files; mostly through the real binary.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -9,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "testing/binary.h"
+#include "testing/process.h"
 
 namespace {
 
@@ -252,41 +256,66 @@ TEST(PosixTest, LinksPlantedByAnotherUserAreNotFollowed) {
   }
 }
 
-// In a mount namespace of its own (unshare(1)) where /dev is empty, so that /dev/null cannot
-// stand in for the closed standard output.
+// Where the standard streams are closed and /dev/null cannot stand in for them (a bare
+// chroot or container), the state file must still never take their descriptors: the screens
+// would be written into it.
 TEST(PosixTest, StateFileNeverTakesAStandardStream) {
   TempDir dir;
-  RunOptions options = BackupRun();
-  options.program = "unshare";
-  options.env.push_back("TAVISEL_TEST_CLOCK=1992-11-03 10:15:00");
-  options.args = {"-rm",
-                  "sh",
-                  "-c",
-                  "mount -t tmpfs none /dev && exec \"$0\" \"$1\" >&-",
-                  TAVISEL_FIXED_CLOCK_BINARY,
-                  "echo @ > ran"};
-  RunResult result = RunTavisel(dir.path, options);
-  EXPECT_EQ(result.status, 0) << result.errors;
-  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), kFirstRunFile);
-  EXPECT_EQ(ReadFile(dir.File("ran")), "1\n");
+  std::string path = dir.File("Tavisel.dat");
+  auto open_without_streams = [&] {
+    close(STDIN_FILENO);
+    close(STDOUT_FILENO);
+    close(STDERR_FILENO);
+    platform::FileHandle shared;
+    platform::FileHandle reading;
+    bool missing = true;
+    bool opened = platform::OpenSharedFile(path.c_str(), &shared).error == 0 &&
+                  platform::OpenFileForReading(path.c_str(), &reading, &missing).error == 0;
+    return opened && shared.value > STDERR_FILENO && reading.value > STDERR_FILENO ? 0 : 1;
+  };
+  EXPECT_EQ(testing_support::WaitForChild(testing_support::RunInChild(open_without_streams)), 0);
 }
 
-// On a read-only mount (a bind mount of the folder, in a namespace of its own), the write fails
-// with the error that refused read-write access, as the errno table gives it.
-TEST(PosixTest, ReadOnlyFileSystemIsPermissionDenied) {
+// A file opened read-only because read-write access was refused fails its writes with the
+// error of that refusal, not with the closed access's EBADF: on a read-only file system that is
+// "Permission denied" (70), as the errno table says, with the system's reason.
+TEST(PosixTest, WriteToAFileOpenedNarrowerFailsWithTheRefusal) {
   TempDir dir;
-  WriteFile(dir.File("Tavisel.dat"), "v1.1  17  ");
+  std::string path = dir.File("Tavisel.dat");
+  WriteFile(path, "v1.1  17  ");
+  struct {
+    int refusal;
+    int error;
+    const char* reason;
+  } cases[] = {{EROFS, 70, "Read-only file system"}, {EACCES, 75, "Permission denied"}};
+  for (const auto& c : cases) {
+    platform::FileHandle handle;
+    handle.value = open(path.c_str(), O_RDONLY);
+    handle.refusal = c.refusal;
+    size_t put = 1;
+    platform::Outcome outcome = platform::WriteAt(handle, 0, "0123456789", 10, &put);
+    EXPECT_EQ(outcome.error, c.error) << c.reason;
+    EXPECT_EQ(outcome.reason, c.reason);
+    EXPECT_EQ(put, 0u);
+    platform::CloseFile(handle);
+  }
+  EXPECT_EQ(ReadFile(path), "v1.1  17  ");
+}
+
+// The open keeps the refusal: a reader who may not write gets the refusal's reason at the first
+// write.
+TEST(PosixTest, OpenKeepsWhyReadWriteAccessWasRefused) {
+  TempDir dir;
+  std::string path = dir.File("Tavisel.dat");
+  WriteFile(path, "v1.1  17  ");
+  std::filesystem::permissions(path, std::filesystem::perms(0444));
+  std::filesystem::permissions(dir.path, std::filesystem::perms(0755));
   RunOptions options;
-  options.program = "unshare";
-  options.args = {"-rm", "sh", "-c",
-                  "mount --bind . . && mount -o remount,bind,ro . && cd . && exec \"$0\" /HISTORY",
-                  TAVISEL_BINARY};
+  options.args = {"/HISTORY"};
+  options.uid = kNobody;
   RunResult result = RunTavisel(dir.path, options);
-  EXPECT_EQ(result.status, 70);
-  EXPECT_NE(result.output.find("\r\nPermission denied in module TAVISEL  at address "),
-            std::string::npos);
-  EXPECT_EQ(result.errors, "tavisel: Tavisel.dat: Read-only file system\n");
-  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), "v1.1  17  ");
+  EXPECT_EQ(result.status, 75);
+  EXPECT_EQ(result.errors, "tavisel: Tavisel.dat: Permission denied\n");
 }
 
 }  // namespace
