@@ -29,7 +29,7 @@ bool HasName(const std::string& entry, const std::string& name) {
 }
 
 std::vector<std::string> Environment(const RunOptions& options) {
-  std::vector<std::string> names = options.unset;
+  std::vector<std::string> names;
   names.push_back("TZ");
   names.push_back("TAVISEL_TEST_CLOCK");
   for (const std::string& entry : options.env) names.push_back(entry.substr(0, entry.find('=')));

@@ -26,9 +26,8 @@ struct RunResult {
 
 /// How to run the binary.
 struct RunOptions {
-  std::vector<std::string> args;   ///< the words after the program's name
-  std::vector<std::string> env;    ///< NAME=VALUE entries set or replaced
-  std::vector<std::string> unset;  ///< names removed from the environment
+  std::vector<std::string> args;  ///< the words after the program's name
+  std::vector<std::string> env;   ///< NAME=VALUE entries set or replaced
   std::string
       clock;  ///< "YYYY-MM-DD hh:mm:ss": run the build whose clock stands there; "": the real one
   std::string stdin_path;      ///< what standard input reads ("": /dev/null, or the terminal)
