@@ -15,6 +15,8 @@
 #                                                            ends with 1 when they differ from
 #                                                            the files in doc/
 set -euo pipefail
+# Numbers with a decimal point, whatever the caller's locale.
+export LC_ALL=C
 
 usage() {
   echo "usage: $0 PATH_TO_TAVISEL [FOLDER]" >&2
