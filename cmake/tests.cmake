@@ -1,5 +1,5 @@
 # The tests: one GoogleTest binary, a build of the program with a set clock for the dated runs,
-# and the checks of the manual page and of the documented examples.
+# and the checks of the manual page, of the documented examples and of the rotation pictures.
 find_package(GTest QUIET)
 if(NOT GTest_FOUND)
   message(FATAL_ERROR "GoogleTest was not found; the tests need it. On Debian or Ubuntu: "
@@ -54,5 +54,7 @@ add_test(NAME manual_page_lint
 add_test(NAME documented_examples
          COMMAND bash ${PROJECT_SOURCE_DIR}/doc/examples_test.sh $<TARGET_FILE:tavisel>
                  $<TARGET_FILE:tavisel_fixed_clock>)
-set_tests_properties(manual_page_lint documented_examples
+add_test(NAME rotation_pictures
+         COMMAND bash ${PROJECT_SOURCE_DIR}/doc/rotation-pictures.sh --check $<TARGET_FILE:tavisel>)
+set_tests_properties(manual_page_lint documented_examples rotation_pictures
                      PROPERTIES TIMEOUT ${TAVISEL_TEST_TIMEOUT})

@@ -538,29 +538,46 @@ as_cron() {
     /bin/sh -c "$command" 2>>"$home/mail")
 }
 
-# A cron home: ~/backup for the state file and the log, ~/docs of one file.
+# The folder under ~ that a crontab command changes to (backup in "cd ~/backup && ..."), which
+# holds the state file and the log, and the folder under ~ that it saves (docs in "-C ~ docs").
+# A line of one folder per job names others ("cd ~/backup/photos", "-C ~ photos").
+job_folder() {
+  local pattern='^cd ~/([[:alnum:]_./-]+) &&'
+  if [[ $1 =~ $pattern ]]; then printf '%s' "${BASH_REMATCH[1]}"; else printf 'backup'; fi
+}
+saved_folder() {
+  local pattern='-C ~ ([[:alnum:]_.-]+)'
+  if [[ $1 =~ $pattern ]]; then printf '%s' "${BASH_REMATCH[1]}"; else printf 'docs'; fi
+}
+
+# cron_home COMMAND: a cron home with the job folder of COMMAND and its saved folder of one file.
 cron_home() {
-  local home
+  local home job saved
+  job=$(job_folder "$1")
+  saved=$(saved_folder "$1")
   home=$(mktemp -d "$work/cron-home.XXXXXX")
-  mkdir "$home/backup" "$home/docs"
-  echo d >"$home/docs/d.txt"
+  mkdir -p "$home/$job" "$home/$saved"
+  echo d >"$home/$saved/d.txt"
   printf '%s' "$home"
 }
 
-# A backup line, run twice: two archives of ~/docs beside the state file and the log, no mail.
+# A backup line, run twice: two archives of the saved folder beside the state file and the log
+# in the job folder, no mail.
 backup_crontab_line() {
-  local where=$1 command=$2 home status=0 log archive archives=0 good=yes
-  home=$(cron_home)
+  local where=$1 command=$2 home job saved status=0 log archive archives=0 good=yes
+  home=$(cron_home "$command")
+  job=$(job_folder "$command")
+  saved=$(saved_folder "$command")
   for _ in 1 2; do as_cron "$home" "$command" "$work/bin" || status=$?; done
-  log=$(tr -d '\r' <"$home/backup/log" 2>/dev/null)
-  for archive in "$home"/backup/*; do
+  log=$(tr -d '\r' <"$home/$job/log" 2>/dev/null)
+  for archive in "$home/$job"/*; do
     [[ $archive == */Tavisel.dat || $archive == */log ]] && continue
     archives=$((archives + 1))
-    [[ $(tar -tzf "$archive" 2>&1 | sort | tr '\n' ' ') == "docs/ docs/d.txt " ]] || good=no
+    [[ $(tar -tzf "$archive" 2>&1 | sort | tr '\n' ' ') == "$saved/ $saved/d.txt " ]] || good=no
   done
   if ((status == 0 && archives == 2)) && [[ $good == yes && ! -s $home/mail &&
-    -s $home/backup/Tavisel.dat && $(grep -c '^Command is ' <<<"$log") == 2 ]]; then
-    pass "$where: the crontab line, twice: state file, log and two archives of ~/docs in ~/backup"
+    -s $home/$job/Tavisel.dat && $(grep -c '^Command is ' <<<"$log") == 2 ]]; then
+    pass "$where: the crontab line, twice: state file, log and two archives of ~/$saved in ~/$job"
   else
     fail "$where: the crontab line: status $status, $archives archives," \
       "mail: $(cat "$home/mail"), log: $log"
@@ -571,22 +588,23 @@ backup_crontab_line() {
 # The same line where a state file of another user was left behind (by a sudo run, say): the
 # reason reaches the mail, not only the log.
 crontab_mails_the_reason() {
-  local where=$1 command=$2 home
+  local where=$1 command=$2 home job
   if ((EUID != 0)) || ! command -v setpriv >/dev/null; then
     skip "$where: the mail of a failure needs root and setpriv to give the state file away"
     return
   fi
-  home=$(cron_home)
+  home=$(cron_home "$command")
+  job=$(job_folder "$command")
   mkdir "$home/bin"
   cp "$tavisel" "$home/bin/tavisel"
-  : >"$home/backup/Tavisel.dat"
-  chown 65534:65534 "$home/backup" "$home/docs"
+  : >"$home/$job/Tavisel.dat"
+  chown 65534:65534 "$home/$job" "$home/$(saved_folder "$command")"
   chmod 755 "$work" "$home" "$home/bin" "$home/bin/tavisel"
   as_cron "$home" "$command" "$home/bin" setpriv --reuid=65534 --regid=65534 --clear-groups --
   local mail
   mail=$(<"$home/mail")
   if [[ $mail == *"tavisel: Tavisel.dat: Permission denied"* ]] &&
-    grep -q 'Path/File access error' "$home/backup/log"; then
+    grep -q 'Path/File access error' "$home/$job/log"; then
     pass "$where: a state file of another user: the mail tells why"
   else
     fail "$where: a state file of another user: mail: $mail"
@@ -596,10 +614,10 @@ crontab_mails_the_reason() {
 # A --check line: with no copy it mails what the line echoes; after a good run it is silent.
 check_crontab_line() {
   local where=$1 command=$2 home first second
-  home=$(cron_home)
+  home=$(cron_home "$command")
   as_cron "$home" "$command" "$work/bin"
   first=$(<"$home/mail")
-  (cd "$home/backup" && tavisel 'true @' >/dev/null)
+  (cd "$home/$(job_folder "$command")" && tavisel 'true @' >/dev/null)
   : >"$home/mail"
   as_cron "$home" "$command" "$work/bin"
   second=$(<"$home/mail")
