@@ -56,9 +56,8 @@ include(GoogleTest)
 gtest_add_tests(TARGET tavisel_windows_tests SOURCES ${TAVISEL_SHARED_TESTS}
                 ${TAVISEL_WINDOWS_TESTS} TEST_LIST windows_tests)
 
-# One wine prefix inside the build folder. Its server is started for the whole run, and the
-# prefix booted, with every output on /dev/null: otherwise wine's service processes inherit the
-# first test's output and CTest waits for them.
+# One wine prefix inside the build folder, readied and its server kept running by a fixture
+# (cmake/wine_fixture.sh) around the tests.
 find_program(TAVISEL_WINESERVER NAMES wineserver PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(TAVISEL_WINESERVER NAMES wineserver)
 if(NOT TAVISEL_WINESERVER OR NOT CMAKE_CROSSCOMPILING_EMULATOR)
@@ -67,10 +66,11 @@ if(NOT TAVISEL_WINESERVER OR NOT CMAKE_CROSSCOMPILING_EMULATOR)
 endif()
 set(wine_environment WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all
                      WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=d)
-add_test(NAME wine_start
-         COMMAND sh -c "mkdir -p \"$WINEPREFIX\" && \"$0\" -p </dev/null >/dev/null 2>&1 && \"$1\" cmd /c exit </dev/null >/dev/null 2>&1"
-                 ${TAVISEL_WINESERVER} ${CMAKE_CROSSCOMPILING_EMULATOR})
-add_test(NAME wine_stop COMMAND ${TAVISEL_WINESERVER} -k)
+set(wine_fixture sh ${CMAKE_CURRENT_LIST_DIR}/wine_fixture.sh)
+add_test(NAME wine_start COMMAND ${wine_fixture} start ${TAVISEL_WINESERVER}
+                                 ${CMAKE_CROSSCOMPILING_EMULATOR})
+add_test(NAME wine_stop COMMAND ${wine_fixture} stop ${TAVISEL_WINESERVER}
+                                ${CMAKE_CROSSCOMPILING_EMULATOR})
 set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine)
 set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine)
 # A filter that names no test passes in GoogleTest, so each test must report one passed.
