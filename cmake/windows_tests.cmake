@@ -43,6 +43,7 @@ set_source_files_properties(src/calendar/day_number_test.cc PROPERTIES
 add_executable(tavisel_windows_tests
   ${TAVISEL_SHARED_TESTS}
   ${TAVISEL_WINDOWS_TESTS}
+  src/driver/console_windows_test.cc
   src/testing/files_windows.cc
   src/testing/launcher_windows.cc
   ${TAVISEL_CLOCK_SOURCE}
@@ -78,6 +79,14 @@ set_tests_properties(${windows_tests} PROPERTIES FIXTURES_REQUIRED wine
                      PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [1-9][0-9]* tests?\\."
                      FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
 set_tests_properties(wine_start wine_stop ${windows_tests} PROPERTIES
+                     ENVIRONMENT "${wine_environment}" TIMEOUT ${TAVISEL_TEST_TIMEOUT})
+
+# The console tests need a console, which wine gives a program on a terminal: one test that
+# runs them all with a terminal around wine (cmake/console_tests.sh).
+add_test(NAME windows_console
+         COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/console_tests.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
+                 $<TARGET_FILE:tavisel_windows_tests> ${CMAKE_BINARY_DIR}/console_tests.json)
+set_tests_properties(windows_console PROPERTIES FIXTURES_REQUIRED wine
                      ENVIRONMENT "${wine_environment}" TIMEOUT ${TAVISEL_TEST_TIMEOUT})
 
 # The program imports nothing but the system's own libraries.
