@@ -20,6 +20,7 @@ using testing_support::TempDir;
 
 constexpr SHORT kWidth = 80;
 constexpr ULONGLONG kKeyDelayMs = 500;
+constexpr ULONGLONG kRunLimitMs = 15000;
 
 HANDLE OpenConsole(const wchar_t* name) {
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -74,14 +75,14 @@ bool ShowsText(const Console& console, const std::wstring& text) {
   return false;
 }
 
-void PressKey(const Console& console) {
+void PressKey(const Console& console, WORD virtual_key, wchar_t character) {
   INPUT_RECORD key[2] = {};
   for (int i = 0; i < 2; ++i) {
     key[i].EventType = KEY_EVENT;
     key[i].Event.KeyEvent.bKeyDown = i == 0;
     key[i].Event.KeyEvent.wRepeatCount = 1;
-    key[i].Event.KeyEvent.wVirtualKeyCode = 'K';
-    key[i].Event.KeyEvent.uChar.UnicodeChar = L'k';
+    key[i].Event.KeyEvent.wVirtualKeyCode = virtual_key;
+    key[i].Event.KeyEvent.uChar.UnicodeChar = character;
   }
   DWORD written = 0;
   WriteConsoleInputW(console.input, key, 2, &written);
@@ -90,12 +91,18 @@ void PressKey(const Console& console) {
 struct ConsoleRun {
   std::vector<std::wstring> rows;
   DWORD status = 0;
-  bool key_prompt = false;  // the prompt was shown, and a key pressed once it was
+  bool key_prompt = false;      // the prompt was shown, and a key pressed once it was
+  bool interrupted = false;     // Ctrl-C was sent to the console
+  bool ended_by_enter = false;  // the interrupt ended nothing, and Enter ended the command
 };
 
-// Runs tavisel.exe on the cleared console, with all three standard handles on it, and presses
-// a key a while after the key prompt shows.
-ConsoleRun RunOnConsole(const Console& console, const TempDir& dir, const std::wstring& arguments) {
+// The test's own process lets the Ctrl-C that it sends to the console pass.
+BOOL WINAPI LetInterruptPass(DWORD event) { return event == CTRL_C_EVENT; }
+
+// Runs tavisel.exe on the cleared console, with all three standard handles on it; presses a
+// key a while after the key prompt shows, and sends Ctrl-C a while after `interrupt_when` does.
+ConsoleRun RunOnConsole(const Console& console, const TempDir& dir, const std::wstring& arguments,
+                        const std::wstring& interrupt_when = L"") {
   Clear(console);
   std::wstring line = L"tavisel" + arguments;
   std::vector<std::wstring> entries = testing_support::EnvironmentWithout({L"COMSPEC"});
@@ -119,11 +126,28 @@ ConsoleRun RunOnConsole(const Console& console, const TempDir& dir, const std::w
     return run;
   }
   ULONGLONG prompt_seen = 0;
+  ULONGLONG interrupt_seen = 0;
+  ULONGLONG start = GetTickCount64();
   while (WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {
-    if (prompt_seen == 0 && ShowsText(console, L"Hit any key")) prompt_seen = GetTickCount64();
-    if (prompt_seen != 0 && !run.key_prompt && GetTickCount64() - prompt_seen > kKeyDelayMs) {
-      PressKey(console);
+    ULONGLONG now = GetTickCount64();
+    if (now - start > kRunLimitMs) {
+      TerminateProcess(process.hProcess, 99);
+      ADD_FAILURE() << "still running after " << kRunLimitMs << " ms";
+    }
+    if (prompt_seen == 0 && ShowsText(console, L"Hit any key")) prompt_seen = now;
+    if (prompt_seen != 0 && !run.key_prompt && now - prompt_seen > kKeyDelayMs) {
+      PressKey(console, 'K', L'k');
       run.key_prompt = true;
+    }
+    if (!interrupt_when.empty() && interrupt_seen == 0 && ShowsText(console, interrupt_when)) {
+      interrupt_seen = now;
+    }
+    if (interrupt_seen != 0 && !run.interrupted && now - interrupt_seen > kKeyDelayMs) {
+      run.interrupted = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    }
+    if (run.interrupted && !run.ended_by_enter && now - interrupt_seen > 10 * kKeyDelayMs) {
+      PressKey(console, VK_RETURN, L'\r');
+      run.ended_by_enter = true;
     }
   }
   GetExitCodeProcess(process.hProcess, &run.status);
@@ -199,6 +223,27 @@ TEST_F(WindowsConsoleTest, CharactersOutsideAsciiShowAsTyped) {
   ConsoleRun run = RunOnConsole(console_, dir_, L" -n echo caf\u00E9 \u0434\u043E\u043C @");
   ASSERT_GE(run.rows.size(), 5u);
   EXPECT_EQ(run.rows[4], L"Command is \"echo caf\u00E9 \u0434\u043E\u043C 1\"");
+}
+
+// Ctrl-C while the command runs is the command's: the program waits for it and ends its run,
+// stamping the code only when the command ended with 0.
+TEST_F(WindowsConsoleTest, InterruptKeyEndsTheCommandNotTheProgram) {
+  SetConsoleCtrlHandler(LetInterruptPass, TRUE);
+  ConsoleRun run = RunOnConsole(console_, dir_, L" set /p answer=waiting", L"waiting");
+  SetConsoleCtrlHandler(LetInterruptPass, FALSE);
+  // Wine's console keeps the line read of the interrupted command going, and it would take the
+  // keys of later tests: a line end finishes it.
+  PressKey(console_, VK_RETURN, L'\r');
+  Sleep(200);
+  FlushConsoleInputBuffer(console_.input);
+  EXPECT_TRUE(run.interrupted);
+  EXPECT_FALSE(run.ended_by_enter);
+  EXPECT_NE(run.status, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+  std::string state = testing_support::ReadFile(dir_.File("Tavisel.dat"));
+  ASSERT_EQ(state.size(), 40u);
+  bool told = ShowsText(console_, L"code 1 holds no complete copy");
+  EXPECT_EQ(state.substr(30, 10) != "    0    0", run.status == 0 && !told) << state;
+  EXPECT_EQ(told, run.status != 0);
 }
 
 // A failure on the console: the report, no plain line repeating it, and the key prompt, which a
