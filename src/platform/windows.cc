@@ -313,6 +313,8 @@ std::string CommandText(int, char**, int first) {
 
 bool StdoutIsTerminal() { return IsConsole(Stdout()); }
 
+// A console knows no background jobs to tell apart (a "start /b" aside), so both handles being
+// the console is enough.
 bool CanPromptForKey() { return IsConsole(GetStdHandle(STD_INPUT_HANDLE)) && StdoutIsTerminal(); }
 
 // A process has one console, so two console handles show on the same one.
