@@ -1,7 +1,12 @@
-# Install rules, the Debian package (package preset) and the tarball of the static build (release
-# preset). A plain cmake --install puts the program and its manual page under the prefix, and
-# nothing else.
+# Install rules, the Debian package (package preset), the tarball of the static build (release
+# preset) and the Windows zip (windows preset). A plain cmake --install puts the program and its
+# manual page under the prefix, and nothing else.
 include(GNUInstallDirs)
+
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows_package.cmake)
+  return()
+endif()
 
 install(TARGETS tavisel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 

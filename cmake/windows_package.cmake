@@ -1,0 +1,35 @@
+# The Windows zip: tavisel.exe, README, LICENSE and the manual page as text, in one folder
+# that the user unpacks anywhere. The page is rendered by mandoc where the build machine has
+# it, and shipped as its source (tavisel.1) where it has not.
+install(TARGETS tavisel RUNTIME DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+
+find_program(TAVISEL_MANDOC mandoc)
+if(TAVISEL_MANDOC)
+  set(manual_text ${CMAKE_CURRENT_BINARY_DIR}/tavisel.txt)
+  add_custom_command(
+    OUTPUT ${manual_text}
+    COMMAND ${CMAKE_COMMAND} -DMANDOC=${TAVISEL_MANDOC} -DSOURCE=${PROJECT_SOURCE_DIR}/doc/tavisel.1
+            -DOUTPUT=${manual_text} -P ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/doc/tavisel.1 ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
+    VERBATIM)
+  add_custom_target(tavisel_manual_text ALL DEPENDS ${manual_text})
+  install(FILES ${manual_text} DESTINATION .)
+else()
+  message(WARNING "mandoc was not found: the zip holds the manual page's source, tavisel.1.")
+  install(FILES ${PROJECT_SOURCE_DIR}/doc/tavisel.1 DESTINATION .)
+endif()
+
+set(CPACK_PACKAGE_NAME tavisel)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Tavisel maintainers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-windows-x86_64)
+set(CPACK_STRIP_FILES ON)
+# Dates from the last commit, as for the tarball.
+find_package(Git QUIET)
+set(CPACK_TAVISEL_GIT "${GIT_EXECUTABLE}")
+set(CPACK_TAVISEL_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_reproducible.cmake)
+include(CPack)

@@ -1,0 +1,96 @@
+# The tests of the Windows build, cross-compiled and run under wine: the logic tests shared
+# with POSIX, the platform layer in-process, and the real tavisel.exe started through
+# CreateProcess. GoogleTest is built from its source for the target.
+set(TAVISEL_GOOGLETEST_SOURCE /usr/src/googletest
+    CACHE PATH "GoogleTest's source tree, built for the target (Debian: googletest)")
+if(NOT EXISTS ${TAVISEL_GOOGLETEST_SOURCE}/CMakeLists.txt)
+  message(FATAL_ERROR "GoogleTest's source was not found at ${TAVISEL_GOOGLETEST_SOURCE}; the "
+                      "Windows tests need it. On Debian: apt-get install googletest. To build "
+                      "without the tests, configure with -DBUILD_TESTING=OFF.")
+endif()
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${TAVISEL_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+# Its own code is not held to our warnings.
+set_target_properties(gtest gtest_main PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
+
+set(TAVISEL_TEST_TIMEOUT 60)
+
+# The real program, but with the clock that TAVISEL_TEST_CLOCK sets.
+add_executable(tavisel_fixed_clock src/driver/main.cc src/testing/fixed_clock.cc)
+target_link_libraries(tavisel_fixed_clock PRIVATE tavisel_program tavisel_platform)
+
+# The logic tests that POSIX runs too; shell words, the interpreter through /bin/sh, and every
+# test that runs the binary through fork, a terminal, setuid or signals, are POSIX's alone.
+set(TAVISEL_SHARED_TESTS
+  src/backup/rotation_test.cc
+  src/calendar/clock_minutes_test.cc
+  src/calendar/day_number_test.cc
+  src/calendar/system_time_test.cc
+  src/console/console_writer_test.cc
+  src/console/number_format_test.cc
+  src/console/number_read_test.cc
+  src/console/number_value_test.cc
+  src/driver/command_text_test.cc
+)
+set(TAVISEL_WINDOWS_TESTS
+  src/driver/end_to_end_windows_test.cc
+  src/platform/platform_windows_test.cc
+)
+# The C runtime of Windows spells the inverse of gmtime differently.
+set_source_files_properties(src/calendar/day_number_test.cc PROPERTIES
+                            COMPILE_DEFINITIONS timegm=_mkgmtime)
+add_executable(tavisel_windows_tests
+  ${TAVISEL_SHARED_TESTS}
+  ${TAVISEL_WINDOWS_TESTS}
+  src/driver/console_windows_test.cc
+  src/testing/files_windows.cc
+  src/testing/launcher_windows.cc
+  ${TAVISEL_CLOCK_SOURCE}
+)
+target_link_libraries(tavisel_windows_tests PRIVATE tavisel_program tavisel_platform gtest_main)
+add_dependencies(tavisel_windows_tests tavisel tavisel_fixed_clock)
+
+# Found in the sources, not by running the binary at build time, which would start wine
+# outside the fixture below.
+include(GoogleTest)
+gtest_add_tests(TARGET tavisel_windows_tests SOURCES ${TAVISEL_SHARED_TESTS}
+                ${TAVISEL_WINDOWS_TESTS} TEST_LIST windows_tests)
+
+# One wine prefix inside the build folder, readied and its server kept running by a fixture
+# (cmake/wine_fixture.sh) around the tests.
+find_program(TAVISEL_WINESERVER NAMES wineserver PATHS /usr/lib/wine NO_DEFAULT_PATH)
+find_program(TAVISEL_WINESERVER NAMES wineserver)
+if(NOT TAVISEL_WINESERVER OR NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  message(FATAL_ERROR "The Windows tests run under wine: set CMAKE_CROSSCOMPILING_EMULATOR to "
+                      "wine64 (the windows preset does) and install wine and wine64.")
+endif()
+set(wine_environment WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all
+                     WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=d)
+set(wine_fixture sh ${CMAKE_CURRENT_LIST_DIR}/wine_fixture.sh)
+add_test(NAME wine_start COMMAND ${wine_fixture} start ${TAVISEL_WINESERVER}
+                                 ${CMAKE_CROSSCOMPILING_EMULATOR})
+add_test(NAME wine_stop COMMAND ${wine_fixture} stop ${TAVISEL_WINESERVER}
+                                ${CMAKE_CROSSCOMPILING_EMULATOR})
+set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine)
+set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine)
+# A filter that names no test passes in GoogleTest, so each test must report one passed.
+set_tests_properties(${windows_tests} PROPERTIES FIXTURES_REQUIRED wine
+                     PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [1-9][0-9]* tests?\\."
+                     FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
+set_tests_properties(wine_start wine_stop ${windows_tests} PROPERTIES
+                     ENVIRONMENT "${wine_environment}" TIMEOUT ${TAVISEL_TEST_TIMEOUT})
+
+# The console tests need a console, which wine gives a program on a terminal: one test that
+# runs them all with a terminal around wine (cmake/console_tests.sh).
+add_test(NAME windows_console
+         COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/console_tests.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
+                 $<TARGET_FILE:tavisel_windows_tests> ${CMAKE_BINARY_DIR}/console_tests.json)
+set_tests_properties(windows_console PROPERTIES FIXTURES_REQUIRED wine
+                     ENVIRONMENT "${wine_environment}" TIMEOUT ${TAVISEL_TEST_TIMEOUT})
+
+# The program imports nothing but the system's own libraries.
+add_test(NAME windows_imports
+         COMMAND sh -c "imports=$(\"$0\" -p \"$1\" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort -f | tr '\\n' ' ') && echo \"$imports\" && test \"$imports\" = 'KERNEL32.dll msvcrt.dll '"
+                 ${CMAKE_OBJDUMP} $<TARGET_FILE:tavisel>)
+set_tests_properties(windows_imports PROPERTIES TIMEOUT ${TAVISEL_TEST_TIMEOUT})

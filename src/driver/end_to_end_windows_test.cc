@@ -1,0 +1,250 @@
+// The real tavisel.exe, started through CreateProcess with an exact command line and
+// environment, in a folder of its own; dated runs use the build whose clock
+// TAVISEL_TEST_CLOCK sets. Where the Linux tests have the same case, the state file's bytes are
+// the same.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/windows_text.h"
+#include "testing/binary.h"
+#include "testing/launcher_windows.h"
+
+namespace {
+
+using platform::Widen;
+using testing_support::kBanner;
+using testing_support::Launched;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+const std::string kZeros(10, '\0');
+const std::string k14(14, ' ');
+const std::string kUsage = k14 + "TAVISEL <DOS COMMAND>\r\n" + k14 + "TAVISEL /HISTORY\r\n" +
+                           "\r\nExample:\r\n\r\n" + k14 +
+                           "TAVISEL COPY *.DAT C:\\BACKUP\\DAY-@\r\n" + k14 +
+                           "TAVISEL PKZIP \\ARCHIVE\\BACKUP-@ *.DAT\r\n";
+
+// The system's own interpreter (wine's, under wine).
+std::wstring SystemInterpreter() {
+  wchar_t folder[MAX_PATH] = {};
+  UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+  return std::wstring(folder, length) + L"\\cmd.exe";
+}
+
+std::vector<std::wstring> SystemComSpec() { return {L"ComSpec=" + SystemInterpreter()}; }
+
+// Runs tavisel.exe with `arguments` after its name on the command line, and with the test's own
+// environment less any COMSPEC and with `environment` added. A clock ("YYYY-MM-DD hh:mm:ss")
+// runs the build whose clock stands there.
+Launched RunIn(const TempDir& dir, const std::wstring& arguments, const std::string& clock = "",
+               const std::vector<std::wstring>& environment = SystemComSpec()) {
+  testing_support::Launch launch;
+  launch.program =
+      testing_support::ProgramBeside(clock.empty() ? L"tavisel.exe" : L"tavisel_fixed_clock.exe");
+  launch.command_line = L"tavisel" + arguments;
+  launch.environment = testing_support::EnvironmentWithout({L"COMSPEC", L"TAVISEL_TEST_CLOCK"});
+  for (const std::wstring& entry : environment) launch.environment.push_back(entry);
+  if (!clock.empty()) launch.environment.push_back(L"TAVISEL_TEST_CLOCK=" + Widen(clock));
+  launch.folder = Widen(dir.path);
+  Launched launched = testing_support::LaunchAndWait(launch);
+  EXPECT_TRUE(launched.started);
+  return launched;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(WindowsProgramTest, UsageScreen) {
+  TempDir dir;
+  Launched result = RunIn(dir, L"");
+  EXPECT_EQ(result.output, kBanner + kUsage);
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.status, 0u);
+  EXPECT_TRUE(testing_support::Exists(dir.File("Tavisel.dat")));
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), "");
+}
+
+// The README's December session with Windows' own copy command: four runs, then the history.
+TEST(WindowsProgramTest, WorkedBackupExampleAndHistory) {
+  TempDir dir;
+  CreateDirectoryW(Widen(dir.File("docs")).c_str(), nullptr);
+  CreateDirectoryW(Widen(dir.File("backup")).c_str(), nullptr);
+  WriteFile(dir.File("docs\\notes.txt"), "notes\r\n");
+  const std::wstring kTemplate =
+      L" rd /s /q backup\\set-@ 2>nul & xcopy /e /i /q docs backup\\set-@";
+  Launched last;
+  for (const char* clock : {"2026-12-19 21:30:00", "2026-12-20 10:00:00", "2026-12-22 00:59:00",
+                            "2026-12-22 09:00:00"}) {
+    last = RunIn(dir, kTemplate, clock);
+    EXPECT_EQ(last.status, 0u) << clock << last.errors;
+  }
+  // What xcopy itself writes after the echo is its own, and differs between systems.
+  const std::string kScreen = kBanner + std::string("Last Code was at 00:59 on 22/12/26\r\n") +
+                              "Command is \"rd /s /q backup\\set-4 2>nul & xcopy /e /i /q docs "
+                              "backup\\set-4\"\r\n";
+  EXPECT_EQ(last.output.substr(0, kScreen.size()), kScreen);
+  EXPECT_EQ(ReadFile(dir.File("backup\\set-4\\notes.txt")), "notes\r\n");
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), "v1.1  4   20080 540 " + kZeros + "20077 1290" +
+                                                   "20078 600 " + "20080 59  " + "20080 540 ");
+
+  Launched history = RunIn(dir, L" /history", "2026-12-22 10:15:00");
+  const std::string kLine(14, ' ');
+  EXPECT_EQ(history.output, kBanner + std::string("Last Code was at 09:00 on 22/12/26\r\n\r\n") +
+                                kLine + "Backup 4 at 09:00 on 22/12/26 is 1 Hour Old\r\n" + kLine +
+                                "Backup 3 at 00:59 on 22/12/26 is 9 Hours Old\r\n" + kLine +
+                                "Backup 2 at 10:00 on 20/12/26 is 2 Days Old\r\n" + kLine +
+                                "Backup 1 at 21:30 on 19/12/26 is 3 Days Old\r\n");
+  const std::string kNeverUsed = "    0    0";
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")),
+            "v1.1  4   20080 540 " + kNeverUsed + "20077 1290" + "20078 600 " + "20080 59  " +
+                "20080 540 " + kNeverUsed + kNeverUsed + kNeverUsed + kNeverUsed + kNeverUsed);
+}
+
+// As on Linux: the cursor and the last-run stamp are written before the command, the code's
+// own record claims a copy only once the command has ended with status 0.
+TEST(WindowsProgramTest, CodeRecordClaimsOnlyACompleteCopy) {
+  const std::string kEarlier = " 7600 100 ";
+  const std::string kNeverUsed = "    0    0";
+  const std::string kToday = " 7613 615 ";
+  struct {
+    const char* name;
+    std::wstring comspec;  // "": the system's cmd.exe
+    std::wstring command;
+    unsigned long status;
+    std::string code_record;
+    bool told_on_stderr;
+  } cases[] = {
+      {"success", L"", L"rem @", 0, kToday, false},
+      {"failing command", L"", L"exit 3", 3, kNeverUsed, true},
+      {"command over 124 bytes", L"", L"rem " + std::wstring(121, L'x'), 5, kEarlier, false},
+      {"missing interpreter", L"C:\\nonexistent\\cmd.exe", L"rem", 5, kEarlier, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir.File("Tavisel.dat"), "v1.1  0   " + kZeros + kZeros + kEarlier);
+    Launched result = RunIn(
+        dir, L" " + c.command, "1992-11-03 10:15:00",
+        c.comspec.empty() ? SystemComSpec() : std::vector<std::wstring>{L"ComSpec=" + c.comspec});
+    EXPECT_EQ(result.status, c.status);
+    std::string state = ReadFile(dir.File("Tavisel.dat"));
+    EXPECT_EQ(state.substr(0, 20), "v1.1  1   " + kToday);
+    EXPECT_EQ(state.substr(30, 10), c.code_record);
+    EXPECT_EQ(Contains(result.errors, "code 1 holds no complete copy"), c.told_on_stderr)
+        << result.errors;
+    if (c.told_on_stderr) {
+      EXPECT_EQ(result.errors,
+                "tavisel: the command ended with exit status 3; code 1 holds no complete copy\n");
+    }
+  }
+}
+
+TEST(WindowsProgramTest, CommandOf124BytesRunsAnd125BytesDoesNot) {
+  const std::wstring kCommand = L"type nul> ran.txt& rem ";
+  std::wstring fits = kCommand + std::wstring(124 - kCommand.size(), L'x');
+  TempDir dir;
+  Launched run = RunIn(dir, L" " + fits);
+  EXPECT_EQ(run.status, 0u) << run.errors;
+  EXPECT_TRUE(testing_support::Exists(dir.File("ran.txt")));
+
+  TempDir other;
+  Launched too_long = RunIn(other, L" " + fits + L"y");
+  EXPECT_EQ(too_long.status, 5u);
+  EXPECT_FALSE(testing_support::Exists(other.File("ran.txt")));
+  EXPECT_TRUE(Contains(too_long.output, "\r\nIllegal function call in module TAVISEL  at "));
+  EXPECT_EQ(too_long.errors, "tavisel: the command is 125 bytes; at most 124 fit\n");
+}
+
+TEST(WindowsProgramTest, StateFileHeldWithoutSharingIsPermissionDenied) {
+  TempDir dir;
+  HANDLE holder = CreateFileW(Widen(dir.File("Tavisel.dat")).c_str(), GENERIC_READ | GENERIC_WRITE,
+                              0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  for (const wchar_t* arguments : {L"", L" rem @", L" --check 36h"}) {
+    Launched result = RunIn(dir, arguments);
+    bool check = std::wstring(arguments) == L" --check 36h";
+    EXPECT_EQ(result.status, check ? 3u : 70u) << result.output;
+    if (!check) {
+      EXPECT_EQ(result.output.substr(0, 42), "\r\nPermission denied in module TAVISEL  at ");
+    }
+    EXPECT_EQ(result.errors.substr(0, 22), "tavisel: Tavisel.dat: ") << result.errors;
+  }
+  CloseHandle(holder);
+}
+
+// The program holding the lock is this test, through the same platform layer.
+TEST(WindowsProgramTest, LockHeldElsewhereIsToldAndTheRunGoesOn) {
+  TempDir dir;
+  platform::FileHandle held;
+  ASSERT_EQ(platform::OpenSharedFile(dir.File("Tavisel.dat").c_str(), &held).error, 0);
+  ASSERT_EQ(platform::LockFile(held, 0), platform::LockState::kLocked);
+  Launched result = RunIn(dir, L" rem @", "1992-11-03 10:15:00");
+  EXPECT_EQ(result.status, 0u);
+  EXPECT_EQ(result.errors,
+            "tavisel: Tavisel.dat: another program holds its lock; going on without it\n");
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")),
+            "v1.1  1   " + std::string(" 7613 615 ") + kZeros + " 7613 615 ");
+  platform::UnlockFile(held);
+  platform::CloseFile(held);
+}
+
+// Windows spells the name ComSpec and reads names in any case: every spelling is taken (the
+// interpreter it names is the one that fails to start); without one, the system's cmd.exe runs.
+TEST(WindowsProgramTest, ComSpecInAnyCaseAndTheSystemInterpreterWithout) {
+  for (const wchar_t* name : {L"ComSpec", L"COMSPEC", L"comspec"}) {
+    TempDir dir;
+    Launched result =
+        RunIn(dir, L" rem @", "", {std::wstring(name) + L"=C:\\nonexistent\\interpreter.exe"});
+    EXPECT_EQ(result.status, 5u) << name;
+    EXPECT_TRUE(Contains(
+        result.errors, "tavisel: cannot start the interpreter C:\\nonexistent\\interpreter.exe: "))
+        << result.errors;
+  }
+  TempDir dir;
+  Launched result = RunIn(dir, L" type nul> ran-@.txt", "", {});
+  EXPECT_EQ(result.status, 0u) << result.errors;
+  EXPECT_TRUE(testing_support::Exists(dir.File("ran-1.txt")));
+}
+
+// The line as typed: double blanks, quotes and a trailing blank reach the echo and the
+// interpreter unchanged, also after option words.
+TEST(WindowsProgramTest, CommandLineArrivesAsTyped) {
+  TempDir dir;
+  Launched run = RunIn(dir, L"  echo \"a  b\"  @ x\"y  z\" ");
+  EXPECT_TRUE(Contains(run.output,
+                       "Command is \"echo \"a  b\"  1 x\"y  z\" \"\r\n"
+                       "\"a  b\"  1 x\"y  z\" \r\n"))
+      << run.output;
+
+  Launched dry = RunIn(dir, L" -n  --   -x  \"@\"  ");
+  EXPECT_EQ(dry.status, 0u);
+  EXPECT_TRUE(Contains(dry.output, "Command is \"-x  \"2\"  \"\r\n")) << dry.output;
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 10), "v1.1  1   ");
+}
+
+// The text goes from the UTF-16 command line to the interpreter as the same characters, those
+// of no 8-bit code page too; the echo to a file holds them as UTF-8, as on Linux.
+TEST(WindowsProgramTest, CharactersOutsideAsciiAreEchoedAndRunUnchanged) {
+  TempDir dir;
+  Launched run = RunIn(dir, L" type nul> caf\u00E9-@.txt& type nul> \u0434\u043E\u043C-@.txt");
+  EXPECT_EQ(run.status, 0u) << run.errors;
+  EXPECT_TRUE(Contains(run.output,
+                       "Command is \"type nul> caf\xC3\xA9-1.txt& type nul> "
+                       "\xD0\xB4\xD0\xBE\xD0\xBC-1.txt\"\r\n"))
+      << run.output;
+  EXPECT_NE(GetFileAttributesW(Widen(dir.path + "\\caf\xC3\xA9-1.txt").c_str()),
+            INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributesW(Widen(dir.path + "\\\xD0\xB4\xD0\xBE\xD0\xBC-1.txt").c_str()),
+            INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace

@@ -1,0 +1,607 @@
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "console/error_number.h"
+#include "platform/platform.h"
+#include "platform/windows_text.h"
+
+namespace platform {
+namespace {
+
+// Whether a failed call was opening (or creating) the file or moving bytes decides the error
+// number of some system errors.
+enum Action { kOpen, kTransfer };
+
+// ERROR_DISK_QUOTA_EXCEEDED, which MinGW's headers lack.
+constexpr DWORD kDiskQuotaExceeded = 1295;
+
+struct SystemErrorMapping {
+  DWORD error;
+  ErrorNumber on_open;
+  ErrorNumber on_transfer;
+  bool device_failure;  // also ends the program when it refuses a write to standard output
+};
+
+// The one table from the system's error codes to the program's error numbers (documented in
+// the README).
+constexpr SystemErrorMapping kSystemErrorMappings[] = {
+    {ERROR_FILE_NOT_FOUND, kPathNotFound, kPathFileAccessError, false},
+    {ERROR_PATH_NOT_FOUND, kPathNotFound, kPathFileAccessError, false},
+    {ERROR_INVALID_DRIVE, kPathNotFound, kPathFileAccessError, false},
+    {ERROR_DIRECTORY, kPathNotFound, kPathFileAccessError, false},
+    {ERROR_ACCESS_DENIED, kPathFileAccessError, kPathFileAccessError, false},
+    {ERROR_INVALID_HANDLE, kPathFileAccessError, kPathFileAccessError, false},
+    {ERROR_INVALID_NAME, kBadFileNameOrNumber, kBadFileNameOrNumber, false},
+    {ERROR_SHARING_VIOLATION, kPermissionDenied, kPermissionDenied, false},
+    {ERROR_LOCK_VIOLATION, kPermissionDenied, kPermissionDenied, false},
+    {ERROR_WRITE_PROTECT, kPermissionDenied, kPermissionDenied, false},
+    {ERROR_TOO_MANY_OPEN_FILES, kTooManyFiles, kTooManyFiles, false},
+    {ERROR_DISK_FULL, kTooManyFiles, kDiskFull, false},
+    {ERROR_HANDLE_DISK_FULL, kTooManyFiles, kDiskFull, false},
+    {kDiskQuotaExceeded, kTooManyFiles, kDiskFull, false},
+    {ERROR_FILE_TOO_LARGE, kPathFileAccessError, kDiskFull, false},
+    {ERROR_NOT_READY, kDiskNotReady, kDiskNotReady, true},
+    {ERROR_CRC, kDiskMediaError, kDiskMediaError, true},
+    {ERROR_SECTOR_NOT_FOUND, kDiskMediaError, kDiskMediaError, true},
+    {ERROR_WRITE_FAULT, kDeviceFault, kDeviceFault, true},
+    {ERROR_READ_FAULT, kDeviceIoError, kDeviceIoError, true},
+    {ERROR_GEN_FAILURE, kDeviceIoError, kDeviceIoError, true},
+    {ERROR_OUT_OF_PAPER, kOutOfPaper, kOutOfPaper, true},
+    {ERROR_SEM_TIMEOUT, kDeviceTimeout, kDeviceTimeout, true},
+    {ERROR_DEV_NOT_EXIST, kDeviceUnavailable, kDeviceUnavailable, false},
+    {ERROR_BAD_NETPATH, kDeviceUnavailable, kDeviceUnavailable, false},
+    {ERROR_BAD_NET_NAME, kDeviceUnavailable, kDeviceUnavailable, false},
+    {ERROR_NETNAME_DELETED, kDeviceUnavailable, kDeviceUnavailable, false},
+    {ERROR_NOT_ENOUGH_MEMORY, kOutOfMemory, kOutOfMemory, false},
+    {ERROR_OUTOFMEMORY, kOutOfMemory, kOutOfMemory, false},
+};
+
+constexpr ErrorNumber kUnmappedError = kPathFileAccessError;
+constexpr DWORD kKeyPauseMs = 150;
+constexpr DWORD kLockPollMs = 10;
+
+// The advisory lock is one byte far beyond the records, so that locking denies no program,
+// this one included, any read or write of them.
+constexpr DWORD kLockOffsetHigh = 0x100;  // byte 2^40
+
+const SystemErrorMapping* MappingOf(DWORD error) {
+  for (const SystemErrorMapping& row : kSystemErrorMappings) {
+    if (row.error == error) return &row;
+  }
+  return nullptr;
+}
+
+int ErrorNumberFor(DWORD error, Action action) {
+  const SystemErrorMapping* row = MappingOf(error);
+  if (row == nullptr) return kUnmappedError;
+  return action == kOpen ? row->on_open : row->on_transfer;
+}
+
+// The system's own text of an error, without its closing period and line end.
+std::string SystemMessage(DWORD error) {
+  wchar_t* text = nullptr;
+  DWORD size = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message(text == nullptr ? L"" : text, size);
+  LocalFree(text);
+  while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' ||
+                              message.back() == L' ' || message.back() == L'.')) {
+    message.pop_back();
+  }
+  if (message.empty()) return "system error " + std::to_string(error);
+  return Narrow(message);
+}
+
+Outcome Failed(DWORD error, Action action) {
+  return {ErrorNumberFor(error, action), SystemMessage(error)};
+}
+
+// Refusals after which a narrower access is tried.
+bool IsAccessRefusal(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT;
+}
+
+HANDLE Handle(FileHandle handle) { return reinterpret_cast<HANDLE>(handle.value); }
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
+HANDLE Stdout() { return GetStdHandle(STD_OUTPUT_HANDLE); }
+
+// Writes bytes to a file or pipe; gives 0 or the system's error code.
+DWORD WriteBytes(HANDLE handle, const char* data, size_t size) {
+  while (size > 0) {
+    DWORD chunk = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(handle, data, chunk, &written, nullptr)) return GetLastError();
+    if (written == 0) return ERROR_WRITE_FAULT;
+    data += written;
+    size -= written;
+  }
+  return 0;
+}
+
+void WriteConsoleText(HANDLE console, std::string_view bytes) {
+  std::wstring text = Widen(bytes);
+  const wchar_t* data = text.data();
+  size_t size = text.size();
+  while (size > 0) {
+    DWORD chunk = size > 8192 ? 8192 : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteConsoleW(console, data, chunk, &written, nullptr) || written == 0) return;
+    data += written;
+    size -= written;
+  }
+}
+
+// The moves of the screen that the console writer sends as terminal sequences, done here with
+// the console's own calls.
+enum class ScreenControl { kHome, kClear, kUp, kDown, kRight, kLeft };
+
+struct ScreenSequence {
+  std::string_view bytes;
+  ScreenControl control;
+};
+
+constexpr ScreenSequence kScreenSequences[] = {
+    {"\x1b[H", ScreenControl::kHome},  {"\x1b[2J", ScreenControl::kClear},
+    {"\x1b[A", ScreenControl::kUp},    {"\x1b[B", ScreenControl::kDown},
+    {"\x1b[C", ScreenControl::kRight}, {"\x1b[D", ScreenControl::kLeft},
+};
+
+SHORT Clamp(int value, SHORT low, SHORT high) {
+  return static_cast<SHORT>(value < low ? low : value > high ? high : value);
+}
+
+// The output area is the console's window, the part of the buffer on the display.
+void DoScreenControl(HANDLE console, ScreenControl control) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(console, &info)) return;
+  COORD at = info.dwCursorPosition;
+  const SMALL_RECT& window = info.srWindow;
+  switch (control) {
+    case ScreenControl::kClear: {
+      COORD top = {0, window.Top};
+      DWORD cells = static_cast<DWORD>(info.dwSize.X) * (window.Bottom - window.Top + 1);
+      DWORD done = 0;
+      FillConsoleOutputCharacterW(console, L' ', cells, top, &done);
+      FillConsoleOutputAttribute(console, info.wAttributes, cells, top, &done);
+      at = top;
+      break;
+    }
+    case ScreenControl::kHome:
+      at = {0, window.Top};
+      break;
+    case ScreenControl::kUp:
+      at.Y = Clamp(at.Y - 1, window.Top, window.Bottom);
+      break;
+    case ScreenControl::kDown:
+      at.Y = Clamp(at.Y + 1, window.Top, window.Bottom);
+      break;
+    case ScreenControl::kRight:
+      at.X = Clamp(at.X + 1, 0, static_cast<SHORT>(info.dwSize.X - 1));
+      break;
+    case ScreenControl::kLeft:
+      at.X = Clamp(at.X - 1, 0, static_cast<SHORT>(info.dwSize.X - 1));
+      break;
+  }
+  SetConsoleCursorPosition(console, at);
+}
+
+// The sequence that starts the bytes, or null.
+const ScreenSequence* SequenceAt(std::string_view bytes) {
+  for (const ScreenSequence& sequence : kScreenSequences) {
+    if (bytes.substr(0, sequence.bytes.size()) == sequence.bytes) return &sequence;
+  }
+  return nullptr;
+}
+
+// The console writer wraps the lines itself, after the last column and not at it, so the
+// console's own wrap is off while it writes; bell, backspace, CR and LF are the console's
+// processed output. The mode is put back for the command and for other programs.
+void WriteToConsole(HANDLE console, std::string_view bytes) {
+  DWORD saved = 0;
+  GetConsoleMode(console, &saved);
+  SetConsoleMode(console, ENABLE_PROCESSED_OUTPUT);
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t escape = bytes.find('\x1b', start);
+    if (escape == std::string_view::npos) escape = bytes.size();
+    WriteConsoleText(console, bytes.substr(start, escape - start));
+    if (escape == bytes.size()) break;
+    const ScreenSequence* sequence = SequenceAt(bytes.substr(escape));
+    if (sequence == nullptr) {
+      WriteConsoleText(console, bytes.substr(escape, 1));
+      start = escape + 1;
+    } else {
+      DoScreenControl(console, sequence->control);
+      start = escape + sequence->bytes.size();
+    }
+  }
+  SetConsoleMode(console, saved);
+}
+
+// Where the program's name ends on the command line: at its closing quote when it begins with
+// one, otherwise at the first blank or tab; a backslash is an ordinary character in it.
+size_t EndOfProgramName(std::wstring_view line) {
+  if (!line.empty() && line[0] == L'"') {
+    size_t close = line.find(L'"', 1);
+    return close == std::wstring_view::npos ? line.size() : close + 1;
+  }
+  size_t end = line.find_first_of(L" \t");
+  return end == std::wstring_view::npos ? line.size() : end;
+}
+
+// Where the argument that starts at `at` ends, as the C runtime splits the line into argv: 2n
+// backslashes and a quote open or close a quoted part, 2n+1 and a quote give a quote; in a
+// quoted part blanks belong to the word, and "" gives a quote without closing the part.
+size_t EndOfWord(std::wstring_view line, size_t at) {
+  bool quoted = false;
+  while (at < line.size()) {
+    wchar_t c = line[at];
+    if (!quoted && (c == L' ' || c == L'\t')) break;
+    if (c == L'\\') {
+      size_t run_end = line.find_first_not_of(L'\\', at);
+      if (run_end == std::wstring_view::npos) return line.size();
+      bool literal_quote = line[run_end] == L'"' && (run_end - at) % 2 == 1;
+      at = literal_quote ? run_end + 1 : run_end;
+      continue;
+    }
+    if (c == L'"' && quoted && at + 1 < line.size() && line[at + 1] == L'"') {
+      at += 2;
+      continue;
+    }
+    if (c == L'"') quoted = !quoted;
+    ++at;
+  }
+  return at;
+}
+
+}  // namespace
+
+std::wstring Widen(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  int size = static_cast<int>(utf8.size());
+  int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
+  return wide;
+}
+
+std::string Narrow(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  int size = static_cast<int>(wide.size());
+  int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
+  return utf8;
+}
+
+std::wstring TextAfterWords(std::wstring_view line, int words) {
+  size_t at = EndOfProgramName(line);
+  for (int i = 0; i < words; ++i) {
+    at = line.find_first_not_of(L" \t", at);
+    if (at == std::wstring_view::npos) return {};
+    at = EndOfWord(line, at);
+  }
+  return std::wstring(line.substr(at));
+}
+
+// A medium that is missing (a drive not ready) fails the call instead of asking on the screen,
+// which no one may be there to answer. Only this thread's setting, so the command keeps the
+// caller's. The other needs of POSIX have no counterpart: a file never takes a standard
+// handle's place, and a closed pipe only fails the write.
+void PrepareProcess() { SetThreadErrorMode(SEM_FAILCRITICALERRORS, nullptr); }
+
+// The line as typed, in UTF-8: the command reaches the interpreter as the same UTF-16 text,
+// whatever the code pages.
+std::string CommandText(int, char**, int first) {
+  return Narrow(TextAfterWords(GetCommandLineW(), first - 1));
+}
+
+bool StdoutIsTerminal() { return IsConsole(Stdout()); }
+
+// A console knows no background jobs to tell apart (a "start /b" aside), so both handles being
+// the console is enough.
+bool CanPromptForKey() { return IsConsole(GetStdHandle(STD_INPUT_HANDLE)) && StdoutIsTerminal(); }
+
+// A process has one console, so two console handles show on the same one.
+bool StderrSharesStdoutTerminal() {
+  return StdoutIsTerminal() && IsConsole(GetStdHandle(STD_ERROR_HANDLE));
+}
+
+// The buffer's width, where the console's lines end.
+int TerminalWidth() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(Stdout(), &info)) return 0;
+  return info.dwSize.X;
+}
+
+int StartingColumn() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(Stdout(), &info)) return 0;
+  return info.dwCursorPosition.X;
+}
+
+int WriteStdout(const char* data, size_t size) {
+  HANDLE out = Stdout();
+  if (IsConsole(out)) {
+    WriteToConsole(out, std::string_view(data, size));
+    return 0;
+  }
+  DWORD error = WriteBytes(out, data, size);
+  // A device failure ends the program; a full disk or a closed pipe only loses the bytes.
+  const SystemErrorMapping* row = MappingOf(error);
+  return row != nullptr && row->device_failure ? row->on_transfer : 0;
+}
+
+void WriteStderr(const std::string& text) {
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  if (IsConsole(err)) {
+    WriteConsoleText(err, text);
+  } else {
+    WriteBytes(err, text.data(), text.size());
+  }
+}
+
+namespace {
+
+// The console input as the key prompt found it, for the handler that puts it back.
+HANDLE g_prompt_input = nullptr;
+DWORD g_prompt_input_mode = 0;
+
+// Ctrl-Break or a closed window ends the wait and the program: the input is put back first.
+BOOL WINAPI RestoreInputAtEnd(DWORD) {
+  SetConsoleMode(g_prompt_input, g_prompt_input_mode);
+  return FALSE;
+}
+
+constexpr WORD kModifierKeys[] = {VK_SHIFT,   VK_CONTROL, VK_MENU, VK_CAPITAL,
+                                  VK_NUMLOCK, VK_SCROLL,  VK_LWIN, VK_RWIN};
+
+// A key pressed down, not a modifier held alone; a key that types several characters is one
+// event.
+bool IsKeyPress(const INPUT_RECORD& record) {
+  if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) return false;
+  for (WORD modifier : kModifierKeys) {
+    if (record.Event.KeyEvent.wVirtualKeyCode == modifier) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void WaitForKey() {
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD saved = 0;
+  if (!GetConsoleMode(in, &saved)) return;
+  g_prompt_input = in;
+  g_prompt_input_mode = saved;
+  SetConsoleCtrlHandler(RestoreInputAtEnd, TRUE);
+  // Without processed input, Ctrl-C is a key like any other.
+  SetConsoleMode(in, saved & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT |
+                                                 ENABLE_ECHO_INPUT));
+  Sleep(kKeyPauseMs);
+  // Keys typed before the prompt was seen must not answer it.
+  FlushConsoleInputBuffer(in);
+  INPUT_RECORD record{};
+  DWORD got = 0;
+  while (ReadConsoleInputW(in, &record, 1, &got) && got == 1 && !IsKeyPress(record)) {
+  }
+  SetConsoleMode(in, saved);
+  SetConsoleCtrlHandler(RestoreInputAtEnd, FALSE);
+}
+
+namespace {
+
+HANDLE OpenName(const char* name, DWORD access, DWORD disposition) {
+  return CreateFileW(Widen(name).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// A file on a disk, or a device that the user named: nothing that could block or mislead a
+// record's read or write, as a named pipe could.
+Outcome Adopt(HANDLE file, DWORD refusal, FileHandle* handle) {
+  DWORD type = GetFileType(file);
+  if (type != FILE_TYPE_DISK && type != FILE_TYPE_CHAR) {
+    CloseHandle(file);
+    return {kPathFileAccessError, "not a regular file"};
+  }
+  handle->value = reinterpret_cast<intptr_t>(file);
+  handle->refusal = static_cast<int>(refusal);
+  return {};
+}
+
+bool IsDiskFile(FileHandle handle) { return GetFileType(Handle(handle)) == FILE_TYPE_DISK; }
+
+OVERLAPPED At(int64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset) & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+  return at;
+}
+
+}  // namespace
+
+Outcome OpenSharedFile(const char* name, FileHandle* handle) {
+  HANDLE file = OpenName(name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+  DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  if (error == ERROR_FILE_NOT_FOUND) {
+    file = OpenName(name, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+    if (file == INVALID_HANDLE_VALUE) return Failed(GetLastError(), kOpen);
+    error = 0;
+  }
+  DWORD refusal = 0;
+  for (DWORD access : {static_cast<DWORD>(GENERIC_WRITE), static_cast<DWORD>(GENERIC_READ)}) {
+    if (file != INVALID_HANDLE_VALUE || !IsAccessRefusal(error)) break;
+    if (refusal == 0) refusal = error;
+    file = OpenName(name, access, OPEN_EXISTING);
+    error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  }
+  if (file == INVALID_HANDLE_VALUE) return Failed(error, kOpen);
+  return Adopt(file, refusal, handle);
+}
+
+Outcome OpenFileForReading(const char* name, FileHandle* handle, bool* missing) {
+  HANDLE file = OpenName(name, GENERIC_READ, OPEN_EXISTING);
+  DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  *missing = error == ERROR_FILE_NOT_FOUND;
+  if (*missing) return {};
+  if (file == INVALID_HANDLE_VALUE) return Failed(error, kOpen);
+  return Adopt(file, 0, handle);
+}
+
+Outcome ReadAt(FileHandle handle, int64_t offset, char* data, size_t size, size_t* got) {
+  *got = 0;
+  while (*got < size) {
+    OVERLAPPED at = At(offset + static_cast<int64_t>(*got));
+    DWORD n = 0;
+    if (!ReadFile(Handle(handle), data + *got, static_cast<DWORD>(size - *got), &n, &at)) {
+      DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF) break;
+      return Failed(error, kTransfer);
+    }
+    if (n == 0) break;
+    *got += n;
+  }
+  return {};
+}
+
+Outcome WriteAt(FileHandle handle, int64_t offset, const char* data, size_t size, size_t* put) {
+  OVERLAPPED at = At(offset);
+  DWORD n = 0;
+  BOOL written = WriteFile(Handle(handle), data, static_cast<DWORD>(size), &n, &at);
+  *put = written ? n : 0;
+  if (written) return {};
+  DWORD error = GetLastError();
+  // A file opened with a narrower access fails its writes as its read-write open was refused.
+  if (error == ERROR_ACCESS_DENIED && handle.refusal != 0) {
+    return Failed(static_cast<DWORD>(handle.refusal), kTransfer);
+  }
+  return Failed(error, kTransfer);
+}
+
+// A device keeps no length of its own; it reads as empty.
+Outcome FileLength(FileHandle handle, int64_t* length) {
+  *length = 0;
+  if (!IsDiskFile(handle)) return {};
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(Handle(handle), &size)) return Failed(GetLastError(), kTransfer);
+  *length = size.QuadPart;
+  return {};
+}
+
+Outcome CutFile(FileHandle handle, int64_t length) {
+  LARGE_INTEGER at{};
+  at.QuadPart = length;
+  if (!SetFilePointerEx(Handle(handle), at, nullptr, FILE_BEGIN) || !SetEndOfFile(Handle(handle))) {
+    return Failed(GetLastError(), kTransfer);
+  }
+  return {};
+}
+
+// A device that keeps no data of its own (NUL, a console) has nothing to put on disk.
+Outcome SyncFile(FileHandle handle) {
+  if (!IsDiskFile(handle) || FlushFileBuffers(Handle(handle))) return {};
+  return Failed(GetLastError(), kTransfer);
+}
+
+// A lock belongs to this one open of the file, as on POSIX; it is polled so that the wait has
+// a limit.
+LockState LockFile(FileHandle handle, int wait_ms) {
+  DWORD waited_ms = 0;
+  for (;;) {
+    OVERLAPPED at{};
+    at.OffsetHigh = kLockOffsetHigh;
+    if (LockFileEx(Handle(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                   &at)) {
+      return LockState::kLocked;
+    }
+    if (GetLastError() != ERROR_LOCK_VIOLATION) return LockState::kUnsupported;
+    if (waited_ms >= static_cast<DWORD>(wait_ms)) return LockState::kHeldElsewhere;
+    Sleep(kLockPollMs);
+    waited_ms += kLockPollMs;
+  }
+}
+
+void UnlockFile(FileHandle handle) {
+  OVERLAPPED at{};
+  at.OffsetHigh = kLockOffsetHigh;
+  UnlockFileEx(Handle(handle), 0, 1, 0, &at);
+}
+
+void CloseFile(FileHandle handle) { CloseHandle(Handle(handle)); }
+
+namespace {
+
+// The interrupt keys are for the command, not for the program waiting on it. A handler, and
+// not the ignoring of Ctrl-C, which the command would inherit.
+BOOL WINAPI IgnoreInterrupt(DWORD event) {
+  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+}
+
+// COMSPEC in any case of its name, as Windows' names are; without it, the system's cmd.exe.
+std::wstring InterpreterPath() {
+  DWORD size = GetEnvironmentVariableW(L"COMSPEC", nullptr, 0);
+  if (size > 0) {
+    std::wstring path(size, L'\0');
+    path.resize(GetEnvironmentVariableW(L"COMSPEC", path.data(), size));
+    return path;
+  }
+  wchar_t folder[MAX_PATH] = {};
+  UINT length = GetSystemWindowsDirectoryW(folder, MAX_PATH);
+  return std::wstring(folder, length > MAX_PATH ? 0 : length) + L"\\System32\\cmd.exe";
+}
+
+constexpr DWORD kLackOfMemory[] = {ERROR_NOT_ENOUGH_MEMORY, ERROR_OUTOFMEMORY,
+                                   ERROR_COMMITMENT_LIMIT, ERROR_NO_SYSTEM_RESOURCES};
+
+bool IsLackOfMemory(DWORD error) {
+  for (DWORD code : kLackOfMemory) {
+    if (code == error) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Outcome RunInterpreter(const std::string& command, int* exit_status) {
+  std::wstring path = InterpreterPath();
+  std::wstring line = L"\"" + path + L"\" /C " + Widen(command);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  SetConsoleCtrlHandler(IgnoreInterrupt, TRUE);
+  // The path is not looked up: the command gets the program's handles, environment and folder.
+  BOOL started = CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                nullptr, &startup, &process);
+  DWORD error = started ? 0 : GetLastError();
+  if (started) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    *exit_status = static_cast<int>(status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  SetConsoleCtrlHandler(IgnoreInterrupt, FALSE);
+  if (started) return {};
+  return {IsLackOfMemory(error) ? kOutOfMemory : kIllegalFunctionCall,
+          "cannot start the interpreter " + Narrow(path) + ": " + SystemMessage(error)};
+}
+
+void ExitProcess(int status) { ::ExitProcess(static_cast<UINT>(status)); }
+
+}  // namespace platform

@@ -1,0 +1,20 @@
+// The Windows side's text conversions and command-line rules, apart so that the tests can reach
+// them. The program's texts are UTF-8 bytes; the system's are UTF-16.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+/// The UTF-16 text of UTF-8 bytes; a byte that is not UTF-8 becomes U+FFFD.
+std::wstring Widen(std::string_view utf8);
+
+/// The UTF-8 bytes of a UTF-16 text.
+std::string Narrow(std::wstring_view wide);
+
+/// What follows the program's name and `words` more arguments on a Windows command line, as
+/// typed: the blanks before it kept, nothing unquoted. Words end as the C runtime ends them.
+std::wstring TextAfterWords(std::wstring_view line, int words);
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+// The file helpers of binary.h that the tests shared with POSIX use, for Windows. Running the
+// binary goes through the launcher (launcher_windows.h) instead.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/windows_text.h"
+#include "testing/binary.h"
+
+namespace testing_support {
+
+// A name of its own from the process and a count, so that parallel tests never share one.
+TempDir::TempDir() {
+  static unsigned count = 0;
+  std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (;;) {
+    std::wstring name = L"tavisel-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                        std::to_wstring(++count) + L"-" + std::to_wstring(GetTickCount64());
+    std::filesystem::path candidate = base / name;
+    if (CreateDirectoryW(candidate.c_str(), nullptr)) {
+      path = platform::Narrow(candidate.wstring());
+      return;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return;
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(std::filesystem::path(platform::Widen(path)), ignored);
+}
+
+std::string TempDir::File(const std::string& name) const { return path + "\\" + name; }
+
+bool Exists(const std::string& path) {
+  return GetFileAttributesW(platform::Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(std::filesystem::path(platform::Widen(path)), std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(std::filesystem::path(platform::Widen(path)),
+                    std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace testing_support
