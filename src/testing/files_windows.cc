@@ -1,8 +1,11 @@
-// The file helpers of binary.h that the tests shared with POSIX use, for Windows. Running the
-// binary goes through the launcher (launcher_windows.h) instead.
+// The file helpers of binary.h and process.h that the tests shared with POSIX use, for
+// Windows. Running the binary goes through the launcher (launcher_windows.h) instead.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <filesystem>
@@ -11,6 +14,7 @@
 
 #include "platform/windows_text.h"
 #include "testing/binary.h"
+#include "testing/process.h"
 
 namespace testing_support {
 
@@ -52,6 +56,20 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(std::filesystem::path(platform::Widen(path)),
                     std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The C runtime's descriptor 1 and the process's standard output handle move together.
+OutputToFile::OutputToFile(const std::string& path)
+    : file(_wopen(platform::Widen(path).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY,
+                  _S_IREAD | _S_IWRITE)),
+      saved(_dup(1)) {
+  _dup2(file, 1);
+}
+
+OutputToFile::~OutputToFile() {
+  _dup2(saved, 1);
+  _close(saved);
+  _close(file);
 }
 
 }  // namespace testing_support
