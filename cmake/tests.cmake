@@ -7,26 +7,13 @@ if(NOT GTest_FOUND)
                       "with -DBUILD_TESTING=OFF.")
 endif()
 
-# Every test ends within a minute, so that a fault that loops fails instead of hanging.
-set(TAVISEL_TEST_TIMEOUT 60)
-
-# The real program, but with the clock that TAVISEL_TEST_CLOCK sets.
-add_executable(tavisel_fixed_clock src/driver/main.cc src/testing/fixed_clock.cc)
-target_link_libraries(tavisel_fixed_clock PRIVATE tavisel_program tavisel_platform)
+include(cmake/shared_tests.cmake)
 
 add_executable(tavisel_tests
+  ${TAVISEL_SHARED_TESTS}
   src/backup/backup_run_test.cc
   src/backup/command_line_test.cc
-  src/backup/rotation_test.cc
-  src/calendar/clock_minutes_test.cc
-  src/calendar/day_number_test.cc
-  src/calendar/system_time_test.cc
-  src/console/console_writer_test.cc
-  src/console/number_format_test.cc
-  src/console/number_read_test.cc
-  src/console/number_value_test.cc
   src/console/run_error_test.cc
-  src/driver/command_text_test.cc
   src/driver/driver_test.cc
   src/driver/fault_test.cc
   src/driver/options_test.cc

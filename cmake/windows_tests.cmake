@@ -14,25 +14,8 @@ add_subdirectory(${TAVISEL_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXC
 # Its own code is not held to our warnings.
 set_target_properties(gtest gtest_main PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
 
-set(TAVISEL_TEST_TIMEOUT 60)
+include(cmake/shared_tests.cmake)
 
-# The real program, but with the clock that TAVISEL_TEST_CLOCK sets.
-add_executable(tavisel_fixed_clock src/driver/main.cc src/testing/fixed_clock.cc)
-target_link_libraries(tavisel_fixed_clock PRIVATE tavisel_program tavisel_platform)
-
-# The logic tests that POSIX runs too; shell words, the interpreter through /bin/sh, and every
-# test that runs the binary through fork, a terminal, setuid or signals, are POSIX's alone.
-set(TAVISEL_SHARED_TESTS
-  src/backup/rotation_test.cc
-  src/calendar/clock_minutes_test.cc
-  src/calendar/day_number_test.cc
-  src/calendar/system_time_test.cc
-  src/console/console_writer_test.cc
-  src/console/number_format_test.cc
-  src/console/number_read_test.cc
-  src/console/number_value_test.cc
-  src/driver/command_text_test.cc
-)
 set(TAVISEL_WINDOWS_TESTS
   src/driver/end_to_end_windows_test.cc
   src/platform/platform_windows_test.cc

@@ -1,0 +1,23 @@
+# What the POSIX and the Windows test builds share: the timeout, the build of the program with a
+# set clock, and the logic tests that run on both. Shell words, the interpreter through /bin/sh,
+# and every test that runs the binary through fork, a terminal, setuid or signals, are POSIX's
+# alone.
+
+# Every test ends within a minute, so that a fault that loops fails instead of hanging.
+set(TAVISEL_TEST_TIMEOUT 60)
+
+# The real program, but with the clock that TAVISEL_TEST_CLOCK sets.
+add_executable(tavisel_fixed_clock src/driver/main.cc src/testing/fixed_clock.cc)
+target_link_libraries(tavisel_fixed_clock PRIVATE tavisel_program tavisel_platform)
+
+set(TAVISEL_SHARED_TESTS
+  src/backup/rotation_test.cc
+  src/calendar/clock_minutes_test.cc
+  src/calendar/day_number_test.cc
+  src/calendar/system_time_test.cc
+  src/console/console_writer_test.cc
+  src/console/number_format_test.cc
+  src/console/number_read_test.cc
+  src/console/number_value_test.cc
+  src/driver/command_text_test.cc
+)
