@@ -4,8 +4,6 @@
 #include "calendar/day_number.h"
 #include "calendar/system_time.h"
 #include "console/console_writer.h"
-#include "console/number_read.h"
-#include "console/number_value.h"
 #include "history/history.h"
 #include "state/state_file.h"
 
@@ -14,32 +12,21 @@ namespace {
 constexpr int kCodeCount = 10;
 constexpr long kMinutesPerDay = 1440;
 
-struct Copy {
-  int code = -1;  // -1: none
-  float day_number = 0;
-  float clock_minutes = 0;
-};
-
-bool IsNewer(const Copy& a, const Copy& b) {
-  if (b.code < 0) return true;
-  if (a.day_number != b.day_number) return a.day_number > b.day_number;
-  return a.clock_minutes > b.clock_minutes;
-}
-
-Copy NewestCompleteCopy() {
-  Copy newest;
+// The newest complete copy over the ten code records, if there is one.
+bool FindNewestCompleteCopy(CodeStamp* newest) {
+  bool found = false;
   for (int code = 0; code < kCodeCount; ++code) {
     ReadRecord(code + kFirstCodeRecord);
-    Copy copy{code, ToSingle(ParseNumber(FieldA())), ToSingle(ParseNumber(FieldB()))};
-    if (HoldsCompleteCopy(copy.day_number, copy.clock_minutes) && IsNewer(copy, newest)) {
-      newest = copy;
-    }
+    CodeStamp stamp = StampInBuffer(code);
+    if (!HoldsCompleteCopy(stamp) || (found && !IsMoreRecent(stamp, *newest))) continue;
+    *newest = stamp;
+    found = true;
   }
-  return newest;
+  return found;
 }
 
 // Real minutes between the stamp and now, so that six hours are never a day.
-long ElapsedMinutes(const Copy& copy) {
+long ElapsedMinutes(const CodeStamp& copy) {
   long double today = DateToDayNumber(TodayDateText());
   long double now = ClockToMinutes(NowClockText());
   long double days = today - copy.day_number;
@@ -60,8 +47,8 @@ std::string AgeWords(long minutes) {
 }  // namespace
 
 int CheckFreshness(int limit_minutes, const std::string& limit_words) {
-  Copy newest = NewestCompleteCopy();
-  if (newest.code < 0) {
+  CodeStamp newest;
+  if (!FindNewestCompleteCopy(&newest)) {
     WritePlainText("STALE: no complete copy\n");
     return 1;
   }

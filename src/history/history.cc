@@ -14,13 +14,6 @@
 
 namespace {
 
-// What the report knows of one backup code.
-struct HistoryEntry {
-  float day_number = 0;
-  float clock_minutes = 0;
-  float code = 0;
-};
-
 constexpr int kCodeCount = 10;
 
 // A code record whose day reads as 0 holds no stamp. On purpose the day alone decides, so that
@@ -29,7 +22,7 @@ bool HoldsNoStamp() { return ParseNumber(FieldA()) == 0; }
 
 // A record without a stamp is rewritten with zero stamps; under the lock it is read again
 // first, so that a stamp a backup run wrote meanwhile is never erased.
-HistoryEntry LoadEntry(int code) {
+CodeStamp LoadEntry(int code) {
   int32_t record = code + kFirstCodeRecord;
   ReadRecord(record);
   if (HoldsNoStamp()) {
@@ -41,22 +34,11 @@ HistoryEntry LoadEntry(int code) {
     }
     UnlockStateFile();
   }
-  HistoryEntry entry;
-  entry.day_number = ToSingle(ParseNumber(FieldA()));
-  entry.clock_minutes = ToSingle(ParseNumber(FieldB()));
-  entry.code = static_cast<float>(code);
-  return entry;
-}
-
-// On purpose by the numbers, not by text keys, which misorder times of different lengths
-// (README, "Platform notes").
-bool IsMoreRecent(const HistoryEntry& a, const HistoryEntry& b) {
-  if (a.day_number != b.day_number) return a.day_number > b.day_number;
-  return a.clock_minutes > b.clock_minutes;
+  return StampInBuffer(code);
 }
 
 // Writes the age in days, else hours, else minutes, with its unit.
-void WriteAge(const HistoryEntry& entry, float today) {
+void WriteAge(const CodeStamp& entry, float today) {
   float days = ToSingle(static_cast<long double>(today) - entry.day_number);
   float shown = days;
   const char* unit = "Day";
@@ -72,10 +54,10 @@ void WriteAge(const HistoryEntry& entry, float today) {
   if (shown != 1) Write("s");
 }
 
-void ShowEntry(const HistoryEntry& entry, float today) {
+void ShowEntry(const CodeStamp& entry, float today) {
   WriteToZone("");
   Write("Backup");
-  Write(entry.code);
+  Write(static_cast<float>(entry.code));
   Write("at ");
   Write(MinutesToClock(entry.clock_minutes));
   Write(" on ");
@@ -86,7 +68,7 @@ void ShowEntry(const HistoryEntry& entry, float today) {
 }
 
 // Most recent first (by day, then by time); equal stamps keep their order.
-void SortHistory(HistoryEntry* entries, int count) {
+void SortHistory(CodeStamp* entries, int count) {
   bool exchanged = true;
   while (exchanged) {
     exchanged = false;
@@ -103,18 +85,33 @@ void SortHistory(HistoryEntry* entries, int count) {
 void ShowHistory() {
   ShowLastRun();
   WriteLine("");
-  HistoryEntry entries[kCodeCount];
+  CodeStamp entries[kCodeCount];
   for (int code = 0; code < kCodeCount; ++code) entries[code] = LoadEntry(code);
   SortHistory(entries, kCodeCount);
   // Today's date text is fixed for the run, and so is its day number.
   float today = DateToDayNumber(TodayDateText());
-  for (const HistoryEntry& entry : entries) {
-    if (HoldsCompleteCopy(entry.day_number, entry.clock_minutes)) ShowEntry(entry, today);
+  for (const CodeStamp& entry : entries) {
+    if (HoldsCompleteCopy(entry)) ShowEntry(entry, today);
   }
+}
+
+CodeStamp StampInBuffer(int code) {
+  CodeStamp stamp;
+  stamp.day_number = ToSingle(ParseNumber(FieldA()));
+  stamp.clock_minutes = ToSingle(ParseNumber(FieldB()));
+  stamp.code = code;
+  return stamp;
 }
 
 // On purpose a day of 0 alone means no stamp, so that 00:00 is listed; minutes below 0 are not
 // listed, as the design's test on the minutes gives (README, "Platform notes").
-bool HoldsCompleteCopy(float day_number, float clock_minutes) {
-  return day_number != 0 && clock_minutes >= 0;
+bool HoldsCompleteCopy(const CodeStamp& stamp) {
+  return stamp.day_number != 0 && stamp.clock_minutes >= 0;
+}
+
+// On purpose by the numbers, not by text keys, which misorder times of different lengths
+// (README, "Platform notes").
+bool IsMoreRecent(const CodeStamp& a, const CodeStamp& b) {
+  if (a.day_number != b.day_number) return a.day_number > b.day_number;
+  return a.clock_minutes > b.clock_minutes;
 }

@@ -4,6 +4,19 @@
 /// ago, most recent first. Code records never used are reset to zero stamps.
 void ShowHistory();
 
-/// True when a code record's day and minutes stand for a complete copy: a day other than 0 and
-/// minutes that are not negative.
-bool HoldsCompleteCopy(float day_number, float clock_minutes);
+/// What a code's record says of its last complete copy.
+struct CodeStamp {
+  float day_number = 0;
+  float clock_minutes = 0;
+  int code = 0;
+};
+
+/// The stamp that the record buffer holds, as the record of `code`.
+CodeStamp StampInBuffer(int code);
+
+/// True when a stamp stands for a complete copy: a day other than 0 and minutes that are not
+/// negative.
+bool HoldsCompleteCopy(const CodeStamp& stamp);
+
+/// True when stamp `a` is later than stamp `b`: by day, then by minutes.
+bool IsMoreRecent(const CodeStamp& a, const CodeStamp& b);
