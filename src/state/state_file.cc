@@ -1,5 +1,6 @@
 #include "state/state_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -61,16 +62,31 @@ size_t ReadBytes(int64_t offset, char* data) {
   return got;
 }
 
-// After a write that stored only `put` bytes: the bytes it overwrote go back, and a file that
-// it made longer is cut back, so that the file holds whole records as before.
-void UndoPartialWrite(int64_t offset, size_t put, const char* earlier, size_t had,
-                      int64_t length_before) {
-  size_t ignored = 0;
-  size_t back = put < had ? put : had;
-  if (back > 0) platform::WriteAt(g_state_file.handle, offset, earlier, back, &ignored);
-  if (length_before < offset + static_cast<int64_t>(put)) {
-    platform::CutFile(g_state_file.handle, length_before);
+// The record at `offset` as it stands, and the file's length, without touching the buffer.
+RecordImage ImageAt(int64_t offset) {
+  RecordImage image;
+  image.file_length = FileLength();
+  char bytes[kRecordLength] = {};
+  if (offset < image.file_length) ReadBytes(offset, bytes);
+  image.bytes.assign(bytes, kRecordLength);
+  return image;
+}
+
+// After `written` bytes went to the record at `offset`: the bytes of them that the file held
+// before go back as `earlier` shows them, and the part that lay past the file's earlier end is
+// cut off again, unless the file has grown beyond this record since.
+platform::Outcome PutBack(int64_t offset, size_t written, const RecordImage& earlier) {
+  int64_t held = earlier.file_length - offset;
+  size_t back = held <= 0 ? 0 : std::min(written, static_cast<size_t>(held));
+  if (back > 0) {
+    size_t put = 0;
+    platform::Outcome outcome =
+        platform::WriteAt(g_state_file.handle, offset, earlier.bytes.data(), back, &put);
+    if (outcome.error != 0 || put < back) return outcome;
   }
+  int64_t end = offset + static_cast<int64_t>(written);
+  if (earlier.file_length >= end || FileLength() != end) return {};
+  return platform::CutFile(g_state_file.handle, earlier.file_length);
 }
 
 }  // namespace
@@ -126,40 +142,31 @@ void ReadRecord(int32_t n) {
   memset(g_state_file.record_buffer + got, 0, kRecordLength - got);
 }
 
+// A write that stores only part of the record is put back, so that the file holds whole
+// records before the run fails.
 void WriteRecord(int32_t n) {
   int64_t offset = RecordOffset(n);
-  int64_t length_before = FileLength();
-  char earlier[kRecordLength];
-  size_t had = offset < length_before ? ReadBytes(offset, earlier) : 0;
+  RecordImage earlier = ImageAt(offset);
   size_t put = 0;
   platform::Outcome outcome = platform::WriteAt(g_state_file.handle, offset,
                                                 g_state_file.record_buffer, kRecordLength, &put);
   if (outcome.error != 0) Fail(outcome);
   if (put < kRecordLength) {
-    UndoPartialWrite(offset, put, earlier, had, length_before);
+    PutBack(offset, put, earlier);
     RunError(kDiskFull, g_state_file.name + ": only " + std::to_string(put) +
                             " of a record's 10 bytes could be written");
   }
 }
 
 RecordImage ReadRecordImage(int32_t n) {
-  RecordImage image;
-  image.file_length = FileLength();
-  ReadRecord(n);
-  image.bytes.assign(g_state_file.record_buffer, kRecordLength);
+  RecordImage image = ImageAt(RecordOffset(n));
+  memcpy(g_state_file.record_buffer, image.bytes.data(), kRecordLength);
   return image;
 }
 
 void RestoreRecord(int32_t n, const RecordImage& image) {
-  int64_t offset = RecordOffset(n);
-  bool record_was_missing = image.file_length <= offset;
-  if (record_was_missing && FileLength() == offset + kRecordLength) {
-    platform::Outcome outcome = platform::CutFile(g_state_file.handle, image.file_length);
-    if (outcome.error != 0) Fail(outcome);
-    return;
-  }
-  memcpy(g_state_file.record_buffer, image.bytes.data(), kRecordLength);
-  WriteRecord(n);
+  platform::Outcome outcome = PutBack(RecordOffset(n), kRecordLength, image);
+  if (outcome.error != 0) Fail(outcome);
 }
 
 std::string FieldA() { return std::string(FieldStart(Field::kA), kFieldLength); }
