@@ -1,7 +1,6 @@
 #include "testing/binary.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -17,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "testing/process.h"
 
 extern char** environ;
 
@@ -67,11 +68,7 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 [[noreturn]] void Exec(const std::string& dir, const RunOptions& options) {
   std::vector<std::string> argv = Arguments(options);
   std::vector<std::string> env = Environment(options);
-  if (options.uid >= 0 && geteuid() == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(options.uid) != 0 || setuid(options.uid) != 0) {
-      _exit(125);
-    }
-  }
+  if (options.uid >= 0 && !GiveUpRoot(options.uid)) _exit(125);
   if (chdir(dir.c_str()) != 0) _exit(126);
   if (options.remove_dir && rmdir(dir.c_str()) != 0) _exit(124);
   if (!options.interrupt_when.empty() || !options.kill_when.empty()) setpgid(0, 0);

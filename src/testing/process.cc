@@ -1,6 +1,7 @@
 #include "testing/process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,7 +18,8 @@ int WaitForChild(int child) {
 
 bool GiveUpRoot(int id) {
   if (geteuid() != 0) return true;
-  return setgid(static_cast<gid_t>(id)) == 0 && setuid(static_cast<uid_t>(id)) == 0;
+  return setgroups(0, nullptr) == 0 && setgid(static_cast<gid_t>(id)) == 0 &&
+         setuid(static_cast<uid_t>(id)) == 0;
 }
 
 void SetVariable(const std::string& name, const std::string& value) {

@@ -22,8 +22,8 @@ int RunInChild(Work work) {
 /// Waits for the child to end: its exit status, or -1 when a signal ended it or it is no child.
 int WaitForChild(int child);
 
-/// When the tests run as root, makes this process the user and group `id` for good; false when
-/// that fails.
+/// When the tests run as root, makes this process the user and group `id`, with no other
+/// groups, for good; false when that fails.
 bool GiveUpRoot(int id);
 
 /// Sets the variable `name` of this process's environment to `value`.
