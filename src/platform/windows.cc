@@ -546,8 +546,8 @@ void CloseFile(FileHandle handle) { CloseHandle(Handle(handle)); }
 
 namespace {
 
-// The interrupt keys are for the command, not for the program waiting on it. A handler, and
-// not the ignoring of Ctrl-C, which the command would inherit.
+// The interrupt keys are for the command, not for the program waiting on it and ending its
+// run. A handler, and not the ignoring of Ctrl-C, which the command would inherit.
 BOOL WINAPI IgnoreInterrupt(DWORD event) {
   return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
 }
@@ -596,7 +596,9 @@ Outcome RunInterpreter(const std::string& command, int* exit_status) {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   }
-  SetConsoleCtrlHandler(IgnoreInterrupt, FALSE);
+  // The handler stays: the system runs it in a thread of its own, which may come after the
+  // command has ended, and the default handler would then end the program while it writes the
+  // code's stamp. Only that record's write and the end of the run follow.
   if (started) return {};
   return {IsLackOfMemory(error) ? kOutOfMemory : kIllegalFunctionCall,
           "cannot start the interpreter " + Narrow(path) + ": " + SystemMessage(error)};
