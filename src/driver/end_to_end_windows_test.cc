@@ -55,7 +55,7 @@ Launched RunIn(const TempDir& dir, const std::wstring& arguments, const std::str
   if (!clock.empty()) launch.environment.push_back(L"TAVISEL_TEST_CLOCK=" + Widen(clock));
   launch.folder = Widen(dir.path);
   Launched launched = testing_support::LaunchAndWait(launch);
-  EXPECT_TRUE(launched.started);
+  EXPECT_TRUE(launched.started) << "CreateProcess error " << launched.refusal;
   return launched;
 }
 

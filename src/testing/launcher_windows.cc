@@ -12,6 +12,9 @@ namespace testing_support {
 
 namespace {
 
+constexpr int kStartAttempts = 4;
+constexpr DWORD kStartRetryMs = 250;
+
 // A file of its own for each collected stream, so that no pipe can fill and stall the child.
 struct Collector {
   std::wstring path;
@@ -74,9 +77,15 @@ Launched LaunchAndWait(const Launch& launch) {
   std::wstring environment = Block(launch.environment);
   PROCESS_INFORMATION process{};
   Launched result;
-  result.started = CreateProcessW(launch.program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                  CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
-                                  launch.folder.c_str(), &startup, &process);
+  // Wine has refused a start once in a loaded run, and never when tried again here: a refusal
+  // is retried a few times, and the last one's error number kept for the failure message.
+  for (int attempt = 0; attempt < kStartAttempts && !result.started; ++attempt) {
+    if (attempt > 0) Sleep(kStartRetryMs);
+    result.started = CreateProcessW(launch.program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                    CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
+                                    environment.data(), launch.folder.c_str(), &startup, &process);
+    if (!result.started) result.refusal = GetLastError();
+  }
   if (result.started) {
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 0;

@@ -18,9 +18,10 @@ struct Launch {
 
 /// What a launched program left behind.
 struct Launched {
-  bool started = false;  ///< false when CreateProcess refused
-  std::string output;    ///< everything written to standard output
-  std::string errors;    ///< everything written to standard error
+  bool started = false;       ///< false when CreateProcess refused
+  unsigned long refusal = 0;  ///< then, its error number
+  std::string output;         ///< everything written to standard output
+  std::string errors;         ///< everything written to standard error
   unsigned long status = 0;
 };
 
