@@ -1,6 +1,7 @@
 #include "testing/binary.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -46,15 +47,47 @@ std::vector<std::string> Environment(const RunOptions& options) {
   return result;
 }
 
+std::string Program(const RunOptions& options) {
+  if (!options.program.empty()) return options.program;
+  return options.clock.empty() ? TAVISEL_BINARY : TAVISEL_FIXED_CLOCK_BINARY;
+}
+
 std::vector<std::string> Arguments(const RunOptions& options) {
-  std::vector<std::string> argv;
-  if (!options.program.empty()) {
-    argv.push_back(options.program);
-  } else {
-    argv.push_back(options.clock.empty() ? TAVISEL_BINARY : TAVISEL_FIXED_CLOCK_BINARY);
-  }
+  std::vector<std::string> argv{Program(options)};
   argv.insert(argv.end(), options.args.begin(), options.args.end());
   return argv;
+}
+
+// A folder that every user may enter, removed when the process that made it ends; a forked
+// child that ends through exit() leaves it to its parent.
+struct SharedFolder {
+  std::string path;
+  pid_t owner = getpid();
+  SharedFolder() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tavisel-programs-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr && chmod(pattern.c_str(), 0755) == 0) path = pattern;
+  }
+  ~SharedFolder() {
+    std::error_code ignored;
+    if (getpid() == owner && !path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+};
+
+// The options with the built program replaced by a copy that another user can reach: the build
+// tree may lie in a home folder that only its owner may enter, as root's does. Made before the
+// fork, so that the copy outlives no test.
+RunOptions ForTheirUser(const RunOptions& options) {
+  if (options.uid < 0 || !options.program.empty()) return options;
+  static SharedFolder shared;
+  std::filesystem::path source = Program(options);
+  std::filesystem::path copy = std::filesystem::path(shared.path) / source.filename();
+  std::error_code error;
+  if (!std::filesystem::exists(copy, error)) std::filesystem::copy_file(source, copy, error);
+  RunOptions run = options;
+  // A failed copy leaves a path that cannot run, so the test fails on exit status 127.
+  run.program = copy.string();
+  return run;
 }
 
 std::vector<char*> Pointers(std::vector<std::string>& texts) {
@@ -145,6 +178,13 @@ void ReadInto(int fd, std::string* output, const std::string& wait_for) {
   }
 }
 
+// A run that never started fails its test here, with the reason: a machine without
+// pseudo-terminals (no /dev/pts) fails each terminal test at once, and says why.
+RunResult Unstarted(const char* call) {
+  ADD_FAILURE() << call << ": " << std::strerror(errno);
+  return {};
+}
+
 // Waits (at most ten seconds) for the file to appear.
 void AwaitFile(const std::string& file) {
   for (int i = 0; i < 1000 && access(file.c_str(), F_OK) != 0; ++i) usleep(10000);
@@ -172,7 +212,9 @@ RunResult RunTavisel(const std::string& dir, const RunOptions& options) {
   if (pipe(pipe_fds) != 0 || pipe(err_fds) != 0) return {};
   // Closed before the fork, so that no process ever holds the reading end.
   if (options.stdout_closed) close(pipe_fds[0]);
+  RunOptions run = ForTheirUser(options);
   pid_t pid = fork();
+  if (pid < 0) return Unstarted("fork");
   if (pid == 0) {
     int input =
         open(options.stdin_path.empty() ? "/dev/null" : options.stdin_path.c_str(), O_RDONLY);
@@ -185,7 +227,7 @@ RunResult RunTavisel(const std::string& dir, const RunOptions& options) {
     if (!options.stdout_closed) close(pipe_fds[0]);
     close(err_fds[0]);
     if (options.no_stdout) close(STDOUT_FILENO);
-    Exec(dir, options);
+    Exec(dir, run);
   }
   close(pipe_fds[1]);
   close(err_fds[1]);
@@ -219,8 +261,10 @@ RunResult RunTaviselOnTerminal(const std::string& dir, const RunOptions& options
   size.ws_row = 24;
   size.ws_col = 80;
   int master = -1;
+  RunOptions run = ForTheirUser(options);
   pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid == 0) Exec(dir, options);
+  if (pid < 0) return Unstarted("forkpty");
+  if (pid == 0) Exec(dir, run);
   RunResult result;
   int status = 0;
   bool ended = false;
@@ -257,10 +301,12 @@ RunResult RunOnTerminal(const std::string& dir, const RunOptions& options,
   size.ws_row = 24;
   size.ws_col = 80;
   int master = -1;
+  RunOptions run = ForTheirUser(options);
   pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) return Unstarted("forkpty");
   if (pid == 0) {
-    if (options.background) ExecInBackground(dir, options);
-    Exec(dir, options);
+    if (options.background) ExecInBackground(dir, run);
+    Exec(dir, run);
   }
   RunResult result;
   for (const TerminalStep& step : steps) {
