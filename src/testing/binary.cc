@@ -78,7 +78,7 @@ struct SharedFolder {
 // tree may lie in a home folder that only its owner may enter, as root's does. Made before the
 // fork, so that the copy outlives no test.
 RunOptions ForTheirUser(const RunOptions& options) {
-  if (options.uid < 0 || !options.program.empty()) return options;
+  if (options.uid < 0 || !options.program.empty() || !RunningAsRoot()) return options;
   static SharedFolder shared;
   std::filesystem::path source = Program(options);
   std::filesystem::path copy = std::filesystem::path(shared.path) / source.filename();
