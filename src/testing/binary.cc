@@ -185,6 +185,21 @@ RunResult Unstarted(const char* call) {
   return {};
 }
 
+// Starts the program on a new terminal of 80 by 24 and gives its process, with the terminal's
+// master side in `master`, or -1 when no terminal could be had.
+pid_t StartOnTerminal(const std::string& dir, const RunOptions& options, int* master) {
+  struct winsize size = {};
+  size.ws_row = 24;
+  size.ws_col = 80;
+  RunOptions run = ForTheirUser(options);
+  pid_t pid = forkpty(master, nullptr, nullptr, &size);
+  if (pid == 0) {
+    if (run.background) ExecInBackground(dir, run);
+    Exec(dir, run);
+  }
+  return pid;
+}
+
 // Waits (at most ten seconds) for the file to appear.
 void AwaitFile(const std::string& file) {
   for (int i = 0; i < 1000 && access(file.c_str(), F_OK) != 0; ++i) usleep(10000);
@@ -257,14 +272,9 @@ RunResult RunTavisel(const std::string& dir, const RunOptions& options) {
 RunResult RunTaviselOnTerminal(const std::string& dir, const RunOptions& options,
                                const std::string& wait_for, const std::string& early_keys,
                                const std::string& keys, bool* ended_early) {
-  struct winsize size = {};
-  size.ws_row = 24;
-  size.ws_col = 80;
   int master = -1;
-  RunOptions run = ForTheirUser(options);
-  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  pid_t pid = StartOnTerminal(dir, options, &master);
   if (pid < 0) return Unstarted("forkpty");
-  if (pid == 0) Exec(dir, run);
   RunResult result;
   int status = 0;
   bool ended = false;
@@ -297,17 +307,9 @@ bool Exists(const std::string& path) {
 
 RunResult RunOnTerminal(const std::string& dir, const RunOptions& options,
                         const std::vector<TerminalStep>& steps) {
-  struct winsize size = {};
-  size.ws_row = 24;
-  size.ws_col = 80;
   int master = -1;
-  RunOptions run = ForTheirUser(options);
-  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  pid_t pid = StartOnTerminal(dir, options, &master);
   if (pid < 0) return Unstarted("forkpty");
-  if (pid == 0) {
-    if (options.background) ExecInBackground(dir, run);
-    Exec(dir, run);
-  }
   RunResult result;
   for (const TerminalStep& step : steps) {
     ReadInto(master, &result.output, step.wait_for);
