@@ -14,6 +14,7 @@
 
 namespace {
 
+using testing_support::kNobody;
 using testing_support::kReset;
 using testing_support::ReadFile;
 using testing_support::RunOptions;
@@ -120,7 +121,7 @@ TEST(FreshnessTest, ReaderWhoMayNotWriteCanCheck) {
   RunOptions check;
   check.args = {"--check", "1h"};
   check.clock = kNow;
-  check.uid = 65534;
+  check.uid = kNobody;
   RunResult result = RunTavisel(dir.path, check);
   EXPECT_EQ(result.output, "OK: newest complete copy is code 0, 22/12/26 10:00, 15 minutes old\n");
   EXPECT_EQ(result.status, 0);
@@ -140,7 +141,7 @@ TEST(FreshnessTest, UnreadableFileIsUnknown) {
   std::filesystem::permissions(dir.path, std::filesystem::perms(0755));
   RunOptions options;
   options.args = {"--check", "1h"};
-  options.uid = 65534;
+  options.uid = kNobody;
   RunResult result = RunTavisel(dir.path, options);
   EXPECT_EQ(result.output, "UNKNOWN: Tavisel.dat: Permission denied\n");
   EXPECT_EQ(result.errors, "tavisel: Tavisel.dat: Permission denied\n");

@@ -15,6 +15,7 @@
 namespace {
 
 using testing_support::kBanner;
+using testing_support::kNobody;
 using testing_support::kReset;
 using testing_support::kZeros;
 using testing_support::ReadFile;
@@ -148,7 +149,7 @@ TEST(HistoryTest, ReadOnlyFileFailsAtTheFirstResetAfterTheHeader) {
   std::filesystem::permissions(dir.path, std::filesystem::perms(0755));
   RunOptions options;
   options.args = {"/HISTORY"};
-  options.uid = 65534;
+  options.uid = kNobody;
   RunResult result = RunTavisel(dir.path, options);
   EXPECT_EQ(result.output.substr(0, sizeof kBanner - 1 + 38),
             kBanner + std::string("Last Code was at 00:00 on 01/01/72\r\n\r\n"));

@@ -24,7 +24,7 @@ std::string Buffer() { return FieldA() + FieldB(); }
 
 // Permission tests must hold when the suite runs as root, so they drop to "nobody".
 void BecomeUnprivileged() {
-  if (!testing_support::GiveUpRoot(65534)) std::_Exit(99);
+  if (!testing_support::GiveUpRoot(testing_support::kNobody)) std::_Exit(99);
 }
 
 TEST(StateFileTest, CreatesAMissingFileEmpty) {
