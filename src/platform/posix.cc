@@ -166,6 +166,19 @@ const Outcome kRefusedLink = {kPathFileAccessError,
 
 int Descriptor(FileHandle handle) { return static_cast<int>(handle.value); }
 
+// Writes all the bytes, going on after a signal; gives errno where a write fails, else 0.
+int WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t written = write(fd, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    if (written == 0) return 0;
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return 0;
+}
+
 void Pause(long nanoseconds) {
   struct timespec pause = {0, nanoseconds};
   nanosleep(&pause, nullptr);
@@ -223,28 +236,12 @@ int TerminalWidth() {
 int StartingColumn() { return 0; }
 
 int WriteStdout(const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t written = write(STDOUT_FILENO, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    // A hardware failure ends the program; a full disk or a closed pipe only loses the bytes.
-    if (written < 0) return errno == EIO ? ErrorNumberFor(EIO, kTransfer) : 0;
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return 0;
+  // A hardware failure ends the program; a full disk or a closed pipe only loses the bytes.
+  int err = WriteAll(STDOUT_FILENO, data, size);
+  return err == EIO ? ErrorNumberFor(EIO, kTransfer) : 0;
 }
 
-void WriteStderr(const std::string& text) {
-  const char* data = text.data();
-  size_t size = text.size();
-  while (size > 0) {
-    ssize_t written = write(STDERR_FILENO, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-}
+void WriteStderr(const std::string& text) { WriteAll(STDERR_FILENO, text.data(), text.size()); }
 
 namespace {
 
