@@ -13,10 +13,10 @@ add_executable(tavisel_tests
   ${TAVISEL_SHARED_TESTS}
   src/backup/backup_run_test.cc
   src/backup/command_line_test.cc
-  src/console/run_error_test.cc
   src/driver/driver_test.cc
   src/driver/fault_test.cc
   src/driver/options_test.cc
+  src/failure/run_error_test.cc
   src/history/freshness_test.cc
   src/history/history_test.cc
   src/platform/posix_test.cc

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/number_format.h"
-#include "console/number_read.h"
-#include "console/number_value.h"
-#include "console/run_error.h"
+#include "failure/run_error.h"
+#include "number/number_format.h"
+#include "number/number_read.h"
+#include "number/number_value.h"
 
 namespace {
 

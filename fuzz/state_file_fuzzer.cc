@@ -7,11 +7,11 @@
 #include <string>
 #include <utility>
 
-#include "console/number_format.h"
-#include "console/number_read.h"
-#include "console/number_value.h"
-#include "console/run_error.h"
+#include "failure/run_error.h"
 #include "fake_platform.h"
+#include "number/number_format.h"
+#include "number/number_read.h"
+#include "number/number_value.h"
 
 namespace {
 

@@ -6,10 +6,11 @@
 #include "calendar/day_number.h"
 #include "calendar/system_time.h"
 #include "console/console_writer.h"
-#include "console/diagnostics.h"
-#include "console/number_read.h"
-#include "console/number_value.h"
-#include "console/run_error.h"
+#include "failure/diagnostics.h"
+#include "failure/run_error.h"
+#include "history/last_run.h"
+#include "number/number_read.h"
+#include "number/number_value.h"
 #include "state/state_file.h"
 
 namespace {
@@ -82,16 +83,6 @@ void Echo(const std::string& command) {
 }
 
 }  // namespace
-
-void ShowLastRun() {
-  ReadRecord(kLastRunRecord);
-  float day = ToSingle(ParseNumber(FieldA()));
-  float minutes = ToSingle(ParseNumber(FieldB()));
-  Write("Last Code was at ");
-  Write(MinutesToClock(minutes));
-  Write(" on ");
-  WriteLine(DayNumberToDate(day));
-}
 
 // On purpose the code's record is stamped only once the command has ended with status 0, so
 // that the history never lists a failed, refused or interrupted copy (README, "Platform

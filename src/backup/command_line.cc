@@ -1,6 +1,6 @@
 #include "backup/command_line.h"
 
-#include "console/run_error.h"
+#include "failure/run_error.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "backup/rotation.h"
 
-#include "console/number_read.h"
-#include "console/number_value.h"
-#include "console/run_error.h"
+#include "failure/run_error.h"
+#include "number/number_read.h"
+#include "number/number_value.h"
 #include "state/state_file.h"
 #include "version.h"
 

@@ -1,8 +1,8 @@
 #include "calendar/clock_minutes.h"
 
 #include "calendar/day_number.h"
-#include "console/number_read.h"
-#include "console/number_value.h"
+#include "number/number_read.h"
+#include "number/number_value.h"
 
 float ClockToMinutes(const std::string& clock_text) {
   std::string hours_text = clock_text.substr(0, 2);

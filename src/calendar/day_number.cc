@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "console/number_format.h"
-#include "console/number_read.h"
-#include "console/number_value.h"
+#include "number/number_format.h"
+#include "number/number_read.h"
+#include "number/number_value.h"
 
 const char kMonthTable[] = "000031059090120151181212243273304334";
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/number_format.h"
-#include "console/run_error.h"
+#include "failure/run_error.h"
+#include "number/number_format.h"
 #include "platform/platform.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "backup/rotation.h"
-#include "console/number_format.h"
-#include "console/number_read.h"
+#include "number/number_format.h"
+#include "number/number_read.h"
 #include "testing/binary.h"
 #include "testing/process.h"
 

@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <utility>
 
-#include "backup/backup_run.h"
 #include "calendar/clock_minutes.h"
 #include "calendar/day_number.h"
 #include "calendar/system_time.h"
 #include "console/console_writer.h"
-#include "console/number_read.h"
-#include "console/number_value.h"
+#include "history/last_run.h"
+#include "number/number_read.h"
+#include "number/number_value.h"
 #include "state/state_file.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "console/error_number.h"
+#include "error_number.h"
 #include "platform/platform.h"
 #include "platform/windows_text.h"
 #include "testing/binary.h"

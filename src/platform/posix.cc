@@ -14,7 +14,7 @@
 #include <iterator>
 #include <vector>
 
-#include "console/error_number.h"
+#include "error_number.h"
 #include "platform/platform.h"
 #include "platform/shell_words.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/error_number.h"
+#include "error_number.h"
 #include "platform/platform.h"
 #include "platform/windows_text.h"
 

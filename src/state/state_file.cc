@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "console/diagnostics.h"
-#include "console/number_format.h"
-#include "console/run_error.h"
+#include "failure/diagnostics.h"
+#include "failure/run_error.h"
+#include "number/number_format.h"
 #include "platform/platform.h"
 
 const char kStateFileName[] = "Tavisel.dat";

@@ -1,7 +1,7 @@
 // Failures raised in the test's own process.
 #pragma once
 
-#include "console/run_error.h"
+#include "failure/run_error.h"
 
 namespace testing_support {
 

@@ -1,4 +1,4 @@
-#include "console/number_format.h"
+#include "number/number_format.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <random>
 #include <string>
 
-#include "console/error_number.h"
-#include "console/number_read.h"
+#include "error_number.h"
+#include "number/number_read.h"
 #include "testing/failure.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "console/diagnostics.h"
+#include "failure/diagnostics.h"
 
 #include "platform/platform.h"
 

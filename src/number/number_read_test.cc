@@ -1,4 +1,4 @@
-#include "console/number_read.h"
+#include "number/number_read.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "console/error_number.h"
+#include "error_number.h"
 #include "testing/failure.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "console/number_format.h"
+#include "number/number_format.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "console/run_error.h"
+#include "failure/run_error.h"
 
 namespace {
 

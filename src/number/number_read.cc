@@ -1,9 +1,9 @@
-#include "console/number_read.h"
+#include "number/number_read.h"
 
 #include <cmath>
 #include <cstdint>
 
-#include "console/run_error.h"
+#include "failure/run_error.h"
 
 namespace {
 

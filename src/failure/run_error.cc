@@ -1,4 +1,4 @@
-#include "console/run_error.h"
+#include "failure/run_error.h"
 
 #include <cstdint>
 #include <utility>
@@ -87,11 +87,4 @@ std::string ErrorReport(int number, const std::string& location) {
 
 void WriteFailureReport(const RunFailure& failure) {
   WriteText(ErrorReport(failure.number, failure.location));
-}
-
-void PromptForKey() {
-  if (!platform::CanPromptForKey()) return;
-  WriteText("\r\nHit any key to return to system");
-  platform::WaitForKey();
-  WriteText("\r\n");
 }

@@ -1,4 +1,4 @@
-#include "console/run_error.h"
+#include "failure/run_error.h"
 
 #include <gtest/gtest.h>
 

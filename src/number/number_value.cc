@@ -1,8 +1,8 @@
-#include "console/number_value.h"
+#include "number/number_value.h"
 
 #include <cmath>
 
-#include "console/run_error.h"
+#include "failure/run_error.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/error_number.h"
+#include "error_number.h"
 
 /// A failure on its way to the program's end.
 struct RunFailure {
@@ -29,6 +29,3 @@ std::string ErrorReport(int number, const std::string& location);
 
 /// Writes the report of a failure to standard output.
 void WriteFailureReport(const RunFailure& failure);
-
-/// Where standard input and output are the terminal, asks for a key and waits for it.
-void PromptForKey();

@@ -1,4 +1,4 @@
-#include "console/number_value.h"
+#include "number/number_value.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "console/error_number.h"
-#include "console/number_read.h"
+#include "error_number.h"
+#include "number/number_read.h"
 #include "testing/failure.h"
 
 namespace {

@@ -1,0 +1,18 @@
+#include "console/key_prompt.h"
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace {
+
+void WriteText(const std::string& text) { platform::WriteStdout(text.data(), text.size()); }
+
+}  // namespace
+
+void PromptForKey() {
+  if (!platform::CanPromptForKey()) return;
+  WriteText("\r\nHit any key to return to system");
+  platform::WaitForKey();
+  WriteText("\r\n");
+}
