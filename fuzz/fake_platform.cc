@@ -140,9 +140,9 @@ void CloseFile(FileHandle handle) {
   g_system.file_open = false;
 }
 
-Outcome RunInterpreter(const std::string& command, int* exit_status) {
+Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
   g_system.commands.push_back(command);
-  *exit_status = 0;
+  *end = CommandEnd{true, 0, 0};
   return {};
 }
 

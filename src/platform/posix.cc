@@ -5,6 +5,7 @@
 #include <string.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -394,18 +395,78 @@ const char* InterpreterPath() {
   return "/bin/sh";
 }
 
+// The signals that ask the program to end while its command runs: they go on to the command,
+// which ends (or not) as its own settings say, and the program waits for it.
+constexpr int kPassedToTheCommand[] = {SIGTERM, SIGHUP};
+
+volatile sig_atomic_t g_command_pid = 0;
+volatile sig_atomic_t g_passed_on = 0;
+
+void PassToTheCommand(int signal_number) {
+  int err = errno;
+  if (g_passed_on == 0) g_passed_on = signal_number;
+  if (g_command_pid > 0) kill(static_cast<pid_t>(g_command_pid), signal_number);
+  errno = err;
+}
+
+// The signals whose settings the program changes while it waits.
+constexpr int kSettledSignals[] = {SIGINT, SIGQUIT, SIGCHLD, SIGTERM, SIGHUP};
+
+using Handler = void (*)(int);
+
+// The interrupt keys are for the command, as with system(3); a SIGCHLD that the caller ignored
+// would take the command's status away; an end asked of the program goes on to the command,
+// unless the caller ignored it.
+Handler WhileWaiting(int signal_number) {
+  if (signal_number == SIGINT || signal_number == SIGQUIT) return SIG_IGN;
+  if (signal_number == SIGCHLD) return SIG_DFL;
+  return IgnoredNow(signal_number) ? SIG_IGN : PassToTheCommand;
+}
+
+struct WaitSettings {
+  struct sigaction saved[std::size(kSettledSignals)];
+  sigset_t caller_mask;
+};
+
+// The signals to pass on are held back until the command's process is known, so that none is
+// lost between its start and the wait.
+void SettleForTheWait(WaitSettings* settings) {
+  g_command_pid = 0;
+  g_passed_on = 0;
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signal_number : kPassedToTheCommand) sigaddset(&held, signal_number);
+  sigprocmask(SIG_BLOCK, &held, &settings->caller_mask);
+  for (size_t i = 0; i < std::size(kSettledSignals); ++i) {
+    struct sigaction action {};
+    action.sa_handler = WhileWaiting(kSettledSignals[i]);
+    action.sa_mask = held;
+    action.sa_flags = SA_RESTART;
+    sigaction(kSettledSignals[i], &action, &settings->saved[i]);
+  }
+}
+
+// A signal that came after the command ended still counts, until the caller's settings are back.
+void Unsettle(const WaitSettings& settings) {
+  sigprocmask(SIG_SETMASK, &settings.caller_mask, nullptr);
+  for (size_t i = 0; i < std::size(kSettledSignals); ++i) {
+    sigaction(kSettledSignals[i], &settings.saved[i], nullptr);
+  }
+}
+
 // As system(3) does, the command gets what the caller left: the signals at their defaults
-// unless the caller ignored them, and no signal blocked.
-void PassOnSignals(posix_spawnattr_t* attr) {
+// unless the caller ignored them, and the caller's mask of blocked signals.
+void PassOnSignals(posix_spawnattr_t* attr, const sigset_t& caller_mask) {
   sigset_t defaults;
   sigemptyset(&defaults);
   for (int signal_number : kPassedOnSignals) {
     if (!sigismember(&g_ignored_at_start, signal_number)) sigaddset(&defaults, signal_number);
   }
-  sigset_t empty;
-  sigemptyset(&empty);
+  for (int signal_number : kPassedToTheCommand) {
+    if (!IgnoredNow(signal_number)) sigaddset(&defaults, signal_number);
+  }
   posix_spawnattr_setsigdefault(attr, &defaults);
-  posix_spawnattr_setsigmask(attr, &empty);
+  posix_spawnattr_setsigmask(attr, &caller_mask);
   posix_spawnattr_setflags(attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 }
 
@@ -418,33 +479,37 @@ std::vector<std::string> InterpreterArguments(const char* path, const std::strin
   return words;
 }
 
-// Waits for the child; gives its exit status, 128 plus the signal that ended it.
-int WaitFor(pid_t pid) {
+// Waits for the child to end and takes its status: its exit status, 128 plus the signal that
+// ended it. It is taken only once the child has ended, so that until then a signal passed on
+// reaches the child and never another process of the same number. Gives errno, or 0.
+int WaitFor(pid_t pid, int* exit_status) {
+  siginfo_t ended{};
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) != 0) {
+    if (errno != EINTR) return errno;
   }
-  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  g_command_pid = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return errno;
+  }
+  *exit_status = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  return 0;
+}
+
+Outcome StartFailed(const char* path, int err) {
+  return {err == ENOMEM || err == EAGAIN ? kOutOfMemory : kIllegalFunctionCall,
+          std::string("cannot start the interpreter ") + path + ": " + strerror(err)};
 }
 
 }  // namespace
 
-Outcome RunInterpreter(const std::string& command, int* exit_status) {
+Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
   const char* path = InterpreterPath();
+  WaitSettings settings;
+  SettleForTheWait(&settings);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  PassOnSignals(&attr);
-  // The interrupt key is for the command, not for the program waiting on it; and a SIGCHLD
-  // that the caller ignored would take the command's status away.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  struct sigaction saved_int {};
-  struct sigaction saved_quit {};
-  struct sigaction saved_child {};
-  sigaction(SIGINT, &ignore, &saved_int);
-  sigaction(SIGQUIT, &ignore, &saved_quit);
-  sigaction(SIGCHLD, &default_action, &saved_child);
+  PassOnSignals(&attr, settings.caller_mask);
   std::vector<std::string> words = InterpreterArguments(path, command);
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -452,13 +517,20 @@ Outcome RunInterpreter(const std::string& command, int* exit_status) {
   pid_t pid = 0;
   int err = posix_spawn(&pid, path, nullptr, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
-  if (err == 0) *exit_status = WaitFor(pid);
-  sigaction(SIGINT, &saved_int, nullptr);
-  sigaction(SIGQUIT, &saved_quit, nullptr);
-  sigaction(SIGCHLD, &saved_child, nullptr);
+  *end = CommandEnd{};
+  end->started = err == 0;
+  if (end->started) {
+    g_command_pid = pid;
+    sigprocmask(SIG_SETMASK, &settings.caller_mask, nullptr);
+    err = WaitFor(pid, &end->exit_status);
+  }
+  Unsettle(settings);
+  end->passed_on = g_passed_on;
+  if (!end->started) return StartFailed(path, err);
   if (err == 0) return {};
-  return {err == ENOMEM || err == EAGAIN ? kOutOfMemory : kIllegalFunctionCall,
-          std::string("cannot start the interpreter ") + path + ": " + strerror(err)};
+  // Without the status nothing tells that the copy is whole.
+  return {kIllegalFunctionCall, std::string("cannot collect the status of the interpreter ") +
+                                    path + ": " + strerror(err)};
 }
 
 void ExitProcess(int status) { _exit(status); }

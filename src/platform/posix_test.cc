@@ -37,16 +37,18 @@ RunOptions BackupRun(const std::string& command = "echo @ > ran") {
   return options;
 }
 
-// The signals among `candidates` that the command found ignored, from the kernel's mask.
-std::set<int> IgnoredByTheCommand(const RunResult& result, const std::vector<int>& candidates) {
-  size_t at = result.output.find("SigIgn:\t");
-  std::set<int> ignored;
-  if (at == std::string::npos) return ignored;
+// The signals among `candidates` in one of the kernel's masks that the command showed
+// ("SigIgn", "SigBlk").
+std::set<int> InTheCommandsMask(const RunResult& result, const std::string& mask_name,
+                                const std::vector<int>& candidates) {
+  size_t at = result.output.find(mask_name + ":\t");
+  std::set<int> found;
+  if (at == std::string::npos) return found;
   unsigned long long mask = std::stoull(result.output.substr(at + 8, 16), nullptr, 16);
   for (int signal_number : candidates) {
-    if ((mask >> (signal_number - 1)) & 1) ignored.insert(signal_number);
+    if ((mask >> (signal_number - 1)) & 1) found.insert(signal_number);
   }
-  return ignored;
+  return found;
 }
 
 // As system(3) does: the command finds ignored exactly what the caller left ignored, whatever
@@ -61,7 +63,28 @@ TEST(PosixTest, CommandKeepsTheSignalsTheCallerIgnored) {
     RunOptions options = BackupRun("grep SigIgn /proc/self/status");
     options.ignored_signals = ignored;
     RunResult result = RunTavisel(dir.path, options);
-    EXPECT_EQ(IgnoredByTheCommand(result, kPassedOn), std::set<int>(ignored.begin(), ignored.end()))
+    EXPECT_EQ(InTheCommandsMask(result, "SigIgn", kPassedOn),
+              std::set<int>(ignored.begin(), ignored.end()))
+        << result.output;
+  }
+}
+
+// As system(3) does: the interpreter starts with the signals blocked that the caller blocked,
+// and with no other, whatever the program holds back while it starts the command. Shown through
+// bash, which keeps the mask it was given (dash clears it).
+TEST(PosixTest, CommandGetsTheCallersSignalMask) {
+  if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "needs /bin/bash";
+  const std::vector<int> kCandidates = {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM};
+  const std::vector<std::vector<int>> cases = {{}, {SIGUSR1}, {SIGTERM, SIGHUP}};
+  for (const std::vector<int>& blocked : cases) {
+    SCOPED_TRACE(blocked.size());
+    TempDir dir;
+    RunOptions options = BackupRun("grep SigBlk /proc/self/status");
+    options.env = {"COMSPEC=/bin/bash"};
+    options.blocked_signals = blocked;
+    RunResult result = RunTavisel(dir.path, options);
+    EXPECT_EQ(InTheCommandsMask(result, "SigBlk", kCandidates),
+              std::set<int>(blocked.begin(), blocked.end()))
         << result.output;
   }
 }

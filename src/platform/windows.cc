@@ -577,7 +577,7 @@ bool IsLackOfMemory(DWORD error) {
 
 }  // namespace
 
-Outcome RunInterpreter(const std::string& command, int* exit_status) {
+Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
   std::wstring path = InterpreterPath();
   std::wstring line = L"\"" + path + L"\" /C " + Widen(command);
   STARTUPINFOW startup{};
@@ -588,18 +588,27 @@ Outcome RunInterpreter(const std::string& command, int* exit_status) {
   BOOL started = CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                 nullptr, &startup, &process);
   DWORD error = started ? 0 : GetLastError();
+  *end = CommandEnd{};
+  end->started = started != 0;
   if (started) {
-    WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 0;
-    GetExitCodeProcess(process.hProcess, &status);
-    *exit_status = static_cast<int>(status);
+    // Without the status nothing tells that the copy is whole.
+    if (WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0 ||
+        !GetExitCodeProcess(process.hProcess, &status)) {
+      error = GetLastError();
+    }
+    end->exit_status = static_cast<int>(status);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   }
   // The handler stays: the system runs it in a thread of its own, which may come after the
   // command has ended, and the default handler would then end the program while it writes the
   // code's stamp. Only that record's write and the end of the run follow.
-  if (started) return {};
+  if (error == 0) return {};
+  if (started) {
+    return {kIllegalFunctionCall, "cannot collect the status of the interpreter " + Narrow(path) +
+                                      ": " + SystemMessage(error)};
+  }
   return {IsLackOfMemory(error) ? kOutOfMemory : kIllegalFunctionCall,
           "cannot start the interpreter " + Narrow(path) + ": " + SystemMessage(error)};
 }

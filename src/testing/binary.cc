@@ -109,6 +109,10 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   signal(SIGPIPE, SIG_DFL);
   signal(SIGINT, SIG_DFL);
   for (int signal_number : options.ignored_signals) signal(signal_number, SIG_IGN);
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int signal_number : options.blocked_signals) sigaddset(&blocked, signal_number);
+  sigprocmask(SIG_SETMASK, &blocked, nullptr);
   if (options.file_size_limit >= 0) {
     struct rlimit limit = {static_cast<rlim_t>(options.file_size_limit),
                            static_cast<rlim_t>(options.file_size_limit)};
@@ -249,6 +253,10 @@ RunResult RunTavisel(const std::string& dir, const RunOptions& options) {
   if (!options.interrupt_when.empty()) {
     AwaitFile(dir + "/" + options.interrupt_when);
     kill(-pid, SIGINT);
+  }
+  if (!options.signal_when.empty()) {
+    AwaitFile(dir + "/" + options.signal_when);
+    kill(pid, options.signal);
   }
   if (!options.kill_when.empty()) {
     AwaitFile(dir + "/" + options.kill_when);

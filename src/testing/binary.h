@@ -34,12 +34,15 @@ struct RunOptions {
   std::string program;         ///< another binary to run instead of tavisel
   std::string interrupt_when;  ///< a file whose appearance in the folder sends SIGINT to the group
   std::string kill_when;       ///< a file whose appearance kills the program alone, then its group
+  std::string signal_when;     ///< a file whose appearance sends `signal` to the program alone
+  int signal = 0;
   int uid = -1;             ///< when running as root, the user to run as (so that permissions hold)
   bool remove_dir = false;  ///< the folder is removed once the child is in it, before the start
   std::string stdout_path;  ///< a file or device for standard output instead of the collection
   bool stdout_closed = false;  ///< standard output is a pipe whose reading end is already closed
   bool no_stdout = false;      ///< the program starts without any standard output
   std::vector<int> ignored_signals;  ///< signals the program starts with ignored
+  std::vector<int> blocked_signals;  ///< signals the program starts with blocked
   long file_size_limit = -1;         ///< a limit on the size of files it writes, in bytes
   bool background = false;  ///< on a terminal: in a process group that is not its foreground
 };
