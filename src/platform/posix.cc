@@ -246,49 +246,135 @@ void WriteStderr(const std::string& text) { WriteAll(STDERR_FILENO, text.data(),
 
 namespace {
 
-// A signal that ends the wait for a key: the read returns, and the terminal is restored.
-void EndWait(int) {}
+// The terminal as the key prompt found it, and as the prompt sets it: no echo, no line
+// editing, and Ctrl-C and Ctrl-\ are keys like any other.
+struct termios g_found_modes;
+struct termios g_prompt_modes;
+volatile sig_atomic_t g_wait_ended = 0;
 
-constexpr int kSignalsThatEndTheWait[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// A signal that would end the program ends the wait instead, and puts the terminal back at
+// once; the handler is taken off as it runs, so that a second one ends the program.
+void EndWait(int) {
+  int err = errno;
+  g_wait_ended = 1;
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_found_modes);
+  errno = err;
+}
 
-// The rest of a key that sends several bytes (a cursor or function key) comes at once.
-void TakeRestOfKey() {
-  struct termios now {};
-  tcgetattr(STDIN_FILENO, &now);
-  now.c_cc[VMIN] = 0;
-  now.c_cc[VTIME] = 1;
-  tcsetattr(STDIN_FILENO, TCSANOW, &now);
-  char rest[16];
-  while (read(STDIN_FILENO, rest, sizeof rest) > 0) {
+// A shell puts its own modes back when a job stops; continued, the prompt's go on again, once
+// the terminal is the program's.
+void Resume(int) {
+  int err = errno;
+  if (!g_wait_ended && tcgetpgrp(STDIN_FILENO) == getpgrp()) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_prompt_modes);
   }
+  errno = err;
+}
+
+// Stopping, continuing, a child and a window are no reasons to end; SIGKILL cannot be caught.
+constexpr int kSignalsThatLeaveTheProgram[] = {SIGKILL, SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU,
+                                               SIGCONT, SIGCHLD, SIGURG,  SIGWINCH};
+
+// The signals that end the program where they are at their defaults.
+bool EndsTheProgram(int signal_number) {
+  for (int leaves : kSignalsThatLeaveTheProgram) {
+    if (leaves == signal_number) return false;
+  }
+  struct sigaction current {};
+  return sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_DFL;
+}
+
+// The signals of the wait are held back but while it waits for input; SIGTTOU is too, so that
+// putting the terminal back from the background does not stop the program.
+struct KeyWait {
+  struct sigaction previous[NSIG];
+  bool taken[NSIG];
+  sigset_t held;
+  sigset_t mask;
+};
+
+void SetHandler(int signal_number, void (*handler)(int), int flags, KeyWait* wait) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_mask = wait->held;
+  action.sa_flags = flags;
+  wait->taken[signal_number] =
+      sigaction(signal_number, &action, &wait->previous[signal_number]) == 0;
+}
+
+void StartKeyWait(KeyWait* wait) {
+  g_wait_ended = 0;
+  sigemptyset(&wait->held);
+  sigaddset(&wait->held, SIGTTOU);
+  bool ends[NSIG] = {};
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    ends[signal_number] = EndsTheProgram(signal_number);
+    if (ends[signal_number]) sigaddset(&wait->held, signal_number);
+  }
+  sigprocmask(SIG_BLOCK, &wait->held, &wait->mask);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    wait->taken[signal_number] = false;
+    if (ends[signal_number]) SetHandler(signal_number, EndWait, SA_RESETHAND, wait);
+  }
+  SetHandler(SIGCONT, Resume, SA_RESTART, wait);
+}
+
+// The terminal goes back before the handlers, so that no signal finds it changed.
+void EndKeyWait(KeyWait* wait) {
+  sigprocmask(SIG_BLOCK, &wait->held, nullptr);
+  g_wait_ended = 1;
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_found_modes);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (wait->taken[signal_number]) {
+      sigaction(signal_number, &wait->previous[signal_number], nullptr);
+    }
+  }
+  sigprocmask(SIG_SETMASK, &wait->mask, nullptr);
+}
+
+// Waits for input with the signals of the wait let through, so that none can come between a
+// look at the flag and the wait; -1 when it ends without a key.
+int AwaitInput(const sigset_t& let_through, const struct timespec* limit) {
+  while (!g_wait_ended) {
+    fd_set input;
+    FD_ZERO(&input);
+    FD_SET(STDIN_FILENO, &input);
+    int ready = pselect(STDIN_FILENO + 1, &input, nullptr, nullptr, limit, &let_through);
+    if (ready >= 0) return ready;
+    if (errno != EINTR) return -1;
+  }
+  return -1;
+}
+
+// The rest of a key that sends several bytes (a cursor or function key) comes at once; what
+// is there within a tenth of a second is taken, in one read, so that no typing holds it.
+void TakeRestOfKey(const sigset_t& let_through) {
+  struct timespec soon = {0, 100 * 1000 * 1000};
+  if (AwaitInput(let_through, &soon) <= 0) return;
+  char rest[64];
+  ssize_t dropped = read(STDIN_FILENO, rest, sizeof rest);
+  static_cast<void>(dropped);
 }
 
 }  // namespace
 
 void WaitForKey() {
-  struct termios saved {};
-  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
-  struct sigaction end_wait {};
-  end_wait.sa_handler = EndWait;  // without SA_RESTART: the read is interrupted
-  struct sigaction previous[std::size(kSignalsThatEndTheWait)];
-  for (size_t i = 0; i < std::size(kSignalsThatEndTheWait); ++i) {
-    sigaction(kSignalsThatEndTheWait[i], &end_wait, &previous[i]);
-  }
-  // Without ISIG, Ctrl-C and Ctrl-\ are keys like any other.
-  struct termios quiet = saved;
-  quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
-  quiet.c_cc[VMIN] = 1;
-  quiet.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+  if (tcgetattr(STDIN_FILENO, &g_found_modes) != 0) return;
+  g_prompt_modes = g_found_modes;
+  g_prompt_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+  g_prompt_modes.c_cc[VMIN] = 1;
+  g_prompt_modes.c_cc[VTIME] = 0;
+  KeyWait wait;
+  StartKeyWait(&wait);
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_prompt_modes);
   Pause(kKeyPauseNanoseconds);
   // Keys typed before the prompt was seen must not answer it.
   tcflush(STDIN_FILENO, TCIFLUSH);
   char key;
-  if (read(STDIN_FILENO, &key, 1) == 1) TakeRestOfKey();
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-  for (size_t i = 0; i < std::size(kSignalsThatEndTheWait); ++i) {
-    sigaction(kSignalsThatEndTheWait[i], &previous[i], nullptr);
+  if (AwaitInput(wait.mask, nullptr) > 0 && read(STDIN_FILENO, &key, 1) == 1) {
+    TakeRestOfKey(wait.mask);
   }
+  EndKeyWait(&wait);
 }
 
 Outcome OpenSharedFile(const char* name, FileHandle* handle) {

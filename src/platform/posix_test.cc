@@ -146,33 +146,45 @@ TEST(PosixTest, FileSizeLimitOnTheOutputOnlyLosesOutput) {
 }
 
 // A failing run on a terminal, inside a shell that afterwards shows its status and the
-// terminal's modes. SIGTERM reaches the program only: the shell ignores it.
+// terminal's modes. The signals that end a program reach the program only: the shell ignores
+// them.
 RunOptions FailingRunInAShell(const TempDir& dir, const std::string& after) {
+  const std::string kSignals = "TERM HUP USR1 ALRM XCPU";
   std::filesystem::create_directory(dir.File("Tavisel.dat"));
   RunOptions options;
   options.program = "/bin/sh";
-  options.args = {"-c", "trap '' TERM; (trap - TERM; exec \"$0\"); echo status=$?; " + after,
-                  TAVISEL_BINARY};
+  options.args = {
+      "-c",
+      "trap '' " + kSignals + "; (trap - " + kSignals + "; exec \"$0\"); echo status=$?; " + after,
+      TAVISEL_BINARY};
   return options;
 }
 
 // Whatever ends the key prompt, the program ends with its error number and leaves the terminal
-// as it found it.
+// as it found it: a key, or any signal that would end the program. Stopped, then continued
+// after a shell put its own modes back, the prompt still takes one key.
 TEST(PosixTest, KeyPromptAlwaysRestoresTheTerminal) {
+  const std::string kPrompt = "Hit any key to return to system";
   struct {
     const char* name;
-    TerminalStep step;
+    std::vector<TerminalStep> steps;
   } cases[] = {
-      {"a key", {"Hit any key to return to system", "x", 0}},
-      {"Ctrl-C", {"Hit any key to return to system", "\x03", 0}},
-      {"Ctrl-\\", {"Hit any key to return to system", "\x1c", 0}},
-      {"SIGTERM", {"Hit any key to return to system", "", SIGTERM}},
+      {"a key", {{kPrompt, "x", 0}}},
+      {"Ctrl-C", {{kPrompt, "\x03", 0}}},
+      {"Ctrl-\\", {{kPrompt, "\x1c", 0}}},
+      {"SIGTERM", {{kPrompt, "", SIGTERM}}},
+      {"SIGHUP", {{kPrompt, "", SIGHUP}}},
+      {"SIGUSR1", {{kPrompt, "", SIGUSR1}}},
+      {"SIGALRM", {{kPrompt, "", SIGALRM}}},
+      {"SIGXCPU", {{kPrompt, "", SIGXCPU}}},
+      {"stopped and continued",
+       {{kPrompt, "", SIGSTOP, true}, {kPrompt, "", SIGCONT}, {kPrompt, "x", 0}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     RunResult result =
-        testing_support::RunOnTerminal(dir.path, FailingRunInAShell(dir, "stty -a"), {c.step});
+        testing_support::RunOnTerminal(dir.path, FailingRunInAShell(dir, "stty -a"), c.steps);
     size_t status = result.output.find("status=");
     ASSERT_NE(status, std::string::npos) << result.output;
     std::string after = result.output.substr(status);

@@ -204,6 +204,14 @@ pid_t StartOnTerminal(const std::string& dir, const RunOptions& options, int* ma
   return pid;
 }
 
+// The modes of the terminal's other side, set through its master side.
+void SetShellModes(int master) {
+  struct termios modes {};
+  tcgetattr(master, &modes);
+  modes.c_lflag |= ICANON | ECHO | ISIG;
+  tcsetattr(master, TCSANOW, &modes);
+}
+
 // Waits (at most ten seconds) for the file to appear.
 void AwaitFile(const std::string& file) {
   for (int i = 0; i < 1000 && access(file.c_str(), F_OK) != 0; ++i) usleep(10000);
@@ -324,6 +332,7 @@ RunResult RunOnTerminal(const std::string& dir, const RunOptions& options,
     // Past the prompt's pause, so that what comes now is not discarded as typed too early.
     usleep(400 * 1000);
     if (step.signal != 0) kill(-pid, step.signal);
+    if (step.shell_modes) SetShellModes(master);
     if (!step.keys.empty() && write(master, step.keys.data(), step.keys.size()) < 0) break;
   }
   ReadInto(master, &result.output, "");

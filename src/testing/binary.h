@@ -48,11 +48,13 @@ struct RunOptions {
 };
 
 /// One step of a session on a terminal: wait for a text (never empty), let 0.4 s pass, then
-/// type keys or send a signal to the session's process group.
+/// send a signal to the session's process group, put the terminal in the modes a shell keeps
+/// when `shell_modes`, and type keys.
 struct TerminalStep {
   std::string wait_for;
   std::string keys;
   int signal = 0;
+  bool shell_modes = false;  ///< line editing, echo and signal keys on, as bash puts them back
 };
 
 /// Runs the binary in `dir` (TZ=UTC) and collects its output and exit status.
