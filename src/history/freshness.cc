@@ -52,6 +52,7 @@ int CheckFreshness(int limit_minutes, const std::string& limit_words) {
     WritePlainText("STALE: no complete copy\n");
     return 1;
   }
+  UseRecord(newest.code + kFirstCodeRecord);
   long elapsed = ElapsedMinutes(newest);
   bool fresh = elapsed <= limit_minutes;
   std::string line = fresh ? "OK" : "STALE";

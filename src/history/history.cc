@@ -55,6 +55,7 @@ void WriteAge(const CodeStamp& entry, float today) {
 }
 
 void ShowEntry(const CodeStamp& entry, float today) {
+  UseRecord(entry.code + kFirstCodeRecord);
   WriteToZone("");
   Write("Backup");
   Write(static_cast<float>(entry.code));

@@ -410,6 +410,8 @@ Outcome ReadAt(FileHandle handle, int64_t offset, char* data, size_t size, size_
     ssize_t n = pread(Descriptor(handle), data + *got, size - *got,
                       static_cast<off_t>(offset + static_cast<int64_t>(*got)));
     if (n < 0 && errno == EINTR) continue;
+    // A file opened write-only fails its reads as its read-write open was refused.
+    if (n < 0 && errno == EBADF && handle.refusal != 0) return Failed(handle.refusal, kTransfer);
     if (n < 0) return Failed(errno, kTransfer);
     if (n == 0) break;
     *got += static_cast<size_t>(n);

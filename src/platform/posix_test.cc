@@ -337,20 +337,24 @@ TEST(PosixTest, WriteToAFileOpenedNarrowerFailsWithTheRefusal) {
   EXPECT_EQ(ReadFile(path), "v1.1  17  ");
 }
 
-// The open keeps the refusal: a reader who may not write gets the refusal's reason at the first
-// write.
+// The open keeps the refusal: a user who may only read gets the refusal's reason at the first
+// write, and one who may only write gets it at the first read.
 TEST(PosixTest, OpenKeepsWhyReadWriteAccessWasRefused) {
-  TempDir dir;
-  std::string path = dir.File("Tavisel.dat");
-  WriteFile(path, "v1.1  17  ");
-  std::filesystem::permissions(path, std::filesystem::perms(0444));
-  std::filesystem::permissions(dir.path, std::filesystem::perms(0755));
-  RunOptions options;
-  options.args = {"/HISTORY"};
-  options.uid = kNobody;
-  RunResult result = RunTavisel(dir.path, options);
-  EXPECT_EQ(result.status, 75);
-  EXPECT_EQ(result.errors, "tavisel: Tavisel.dat: Permission denied\n");
+  for (int mode : {0444, 0200}) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    std::string path = dir.File("Tavisel.dat");
+    WriteFile(path, "v1.1  17  ");
+    std::filesystem::permissions(path, std::filesystem::perms(mode));
+    testing_support::ChangeOwner(path, kNobody);
+    std::filesystem::permissions(dir.path, std::filesystem::perms(0755));
+    RunOptions options;
+    options.args = {"/HISTORY"};
+    options.uid = kNobody;
+    RunResult result = RunTavisel(dir.path, options);
+    EXPECT_EQ(result.status, 75);
+    EXPECT_EQ(result.errors, "tavisel: Tavisel.dat: Permission denied\n");
+  }
 }
 
 }  // namespace
