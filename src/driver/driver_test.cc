@@ -14,6 +14,7 @@
 
 namespace {
 
+using testing_support::ControlRecord;
 using testing_support::kBanner;
 using testing_support::ReadFile;
 using testing_support::RunTavisel;
@@ -77,7 +78,7 @@ TEST(DriverTest, HistoryWithATrailingBlankIsACommand) {
   options.env = {"COMSPEC=/bin/true"};
   testing_support::RunResult result = RunTavisel(dir.path, options);
   EXPECT_NE(result.output.find("Command is \"/HISTORY \"\r\n"), std::string::npos);
-  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 10), "v1.1  1   ");
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 10), ControlRecord(" 1   "));
 }
 
 TEST(DriverTest, StateFileThatCannotBeOpenedGivesOnlyTheReport) {

@@ -17,6 +17,7 @@
 
 namespace {
 
+using testing_support::ControlRecord;
 using testing_support::Exists;
 using testing_support::kBanner;
 using testing_support::kFirstRunFile;
@@ -76,7 +77,7 @@ TEST(FaultTest, StateFileOnAFullDiskFailsAtTheFirstWrite) {
 TEST(FaultTest, ReadOnlyStateFileOpensAndFailsAtTheFirstWrite) {
   TempDir dir;
   std::string path = dir.File("Tavisel.dat");
-  WriteFile(path, "v1.1  17  ");
+  WriteFile(path, ControlRecord(" 17  "));
   ASSERT_NO_THROW(std::filesystem::permissions(path, perms(0444)));
   ASSERT_NO_THROW(std::filesystem::permissions(dir.path, perms(0755)));
   RunOptions options = BackupRun();
@@ -84,7 +85,7 @@ TEST(FaultTest, ReadOnlyStateFileOpensAndFailsAtTheFirstWrite) {
   RunResult result = RunTavisel(dir.path, options);
   EXPECT_EQ(WithoutLocation(result.output), kBanner + Report("Path/File access error"));
   EXPECT_EQ(result.status, 75);
-  EXPECT_EQ(ReadFile(path), "v1.1  17  ");
+  EXPECT_EQ(ReadFile(path), ControlRecord(" 17  "));
 }
 
 TEST(FaultTest, ReadOnlyFolderCannotCreateTheStateFile) {
@@ -331,7 +332,7 @@ TEST(FaultTest, ConcurrentRunsTakeDistinctPositionsAndKeepTheirStamps) {
     }
   }
   std::string file = ReadFile(dir.File("Tavisel.dat"));
-  EXPECT_EQ(file.substr(0, 10), "v1.1  200 ");
+  EXPECT_EQ(file.substr(0, 10), ControlRecord(" 200 "));
   for (size_t at = 10; at < file.size(); at += 10) {
     SCOPED_TRACE(at / 10 + 1);
     EXPECT_TRUE(IsWholeField(file.substr(at, 5), -99999, 99999));

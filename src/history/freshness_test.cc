@@ -14,6 +14,7 @@
 
 namespace {
 
+using testing_support::ControlRecord;
 using testing_support::kNobody;
 using testing_support::kReset;
 using testing_support::ReadFile;
@@ -27,7 +28,7 @@ const std::string kNow = "2026-12-22 10:15:00";  // day 20080, minute 615
 
 // The control and last-run records, then code records 0 to 9 as given (the rest reset).
 std::string StateFile(const std::vector<std::string>& codes) {
-  std::string file = "v1.1  17  20080 615 ";
+  std::string file = ControlRecord(" 17  ") + "20080 615 ";
   for (size_t i = 0; i < 10; ++i) file += i < codes.size() ? codes[i] : kReset;
   return file;
 }

@@ -17,6 +17,7 @@
 
 namespace {
 
+using testing_support::ControlRecord;
 using testing_support::kBanner;
 using testing_support::kFirstRunFile;
 using testing_support::kNobody;
@@ -282,7 +283,7 @@ TEST(PosixTest, StateFileNeverTakesAStandardStream) {
 TEST(PosixTest, WriteToAFileOpenedNarrowerFailsWithTheRefusal) {
   TempDir dir;
   std::string path = dir.File("Tavisel.dat");
-  WriteFile(path, "v1.1  17  ");
+  WriteFile(path, ControlRecord(" 17  "));
   struct {
     int refusal;
     int error;
@@ -299,7 +300,7 @@ TEST(PosixTest, WriteToAFileOpenedNarrowerFailsWithTheRefusal) {
     EXPECT_EQ(put, 0u);
     platform::CloseFile(handle);
   }
-  EXPECT_EQ(ReadFile(path), "v1.1  17  ");
+  EXPECT_EQ(ReadFile(path), ControlRecord(" 17  "));
 }
 
 // The open keeps the refusal: a reader who may not write gets the refusal's reason at the first
@@ -307,7 +308,7 @@ TEST(PosixTest, WriteToAFileOpenedNarrowerFailsWithTheRefusal) {
 TEST(PosixTest, OpenKeepsWhyReadWriteAccessWasRefused) {
   TempDir dir;
   std::string path = dir.File("Tavisel.dat");
-  WriteFile(path, "v1.1  17  ");
+  WriteFile(path, ControlRecord(" 17  "));
   std::filesystem::permissions(path, std::filesystem::perms(0444));
   std::filesystem::permissions(dir.path, std::filesystem::perms(0755));
   RunOptions options;
