@@ -17,8 +17,8 @@ namespace {
 using testing_support::ControlRecord;
 using testing_support::kBanner;
 using testing_support::ReadFile;
+using testing_support::RunOnTerminal;
 using testing_support::RunTavisel;
-using testing_support::RunTaviselOnTerminal;
 using testing_support::TempDir;
 
 const std::string k14(14, ' ');
@@ -53,7 +53,7 @@ TEST(DriverTest, BlankCommandLineShowsUsage) {
 
 TEST(DriverTest, UsageScreenOnATerminalShowsTheSameRows) {
   TempDir dir;
-  testing_support::RunResult result = RunTaviselOnTerminal(dir.path, {});
+  testing_support::RunResult result = RunOnTerminal(dir.path, {});
   EXPECT_EQ(WithoutCarriageReturns(result.output), WithoutCarriageReturns(kBanner + kUsage));
   EXPECT_EQ(result.status, 0);
 }

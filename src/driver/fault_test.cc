@@ -28,6 +28,7 @@ using testing_support::RunInChild;
 using testing_support::RunOptions;
 using testing_support::RunResult;
 using testing_support::RunTavisel;
+using testing_support::StdoutTarget;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
@@ -122,7 +123,7 @@ TEST(FaultTest, StateFileThatIsAFolderFailsBeforeTheBanner) {
 TEST(FaultTest, OutputToAFullDeviceIsLostAndTheRunGoesOn) {
   TempDir dir;
   RunOptions options = BackupRun();
-  options.stdout_path = "/dev/full";
+  options.stdout_to = {StdoutTarget::kFile, "/dev/full"};
   RunResult result = RunTavisel(dir.path, options);
   EXPECT_EQ(result.output, "");
   EXPECT_EQ(result.status, 0);
@@ -133,7 +134,7 @@ TEST(FaultTest, OutputToAFullDeviceIsLostAndTheRunGoesOn) {
 TEST(FaultTest, OutputToAClosedPipeIsLostAndTheRunGoesOn) {
   TempDir dir;
   RunOptions options = BackupRun();
-  options.stdout_closed = true;
+  options.stdout_to.kind = StdoutTarget::kClosedPipe;
   RunResult result = RunTavisel(dir.path, options);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), kFirstRunFile);
@@ -144,7 +145,7 @@ TEST(FaultTest, OutputToAClosedPipeIsLostAndTheRunGoesOn) {
 TEST(FaultTest, NoStandardOutputLeavesTheStateFileClean) {
   TempDir dir;
   RunOptions options = BackupRun();
-  options.no_stdout = true;
+  options.stdout_to.kind = StdoutTarget::kNone;
   RunResult result = RunTavisel(dir.path, options);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), kFirstRunFile);
@@ -216,10 +217,10 @@ TEST(FaultTest, EveryFailureTellsItsReasonOnStandardError) {
       ASSERT_NO_THROW(std::filesystem::create_symlink("/dev/full", dir.File("Tavisel.dat")));
     }
     if (c.setup == kLongCommand) options.args = {"echo " + std::string(120, 'x')};
-    options.stdout_path = log_dir.File("log");
-    WriteFile(options.stdout_path, "");
+    options.stdout_to = {StdoutTarget::kFile, log_dir.File("log")};
+    WriteFile(options.stdout_to.path, "");
     RunResult result = RunTavisel(dir.path, options);
-    EXPECT_NE(ReadFile(options.stdout_path).find("\r\n" + c.message + " in module TAVISEL  at "),
+    EXPECT_NE(ReadFile(options.stdout_to.path).find("\r\n" + c.message + " in module TAVISEL  at "),
               std::string::npos);
     EXPECT_EQ(result.errors, "tavisel: " + c.errors + "\n");
   }
@@ -231,7 +232,7 @@ TEST(FaultTest, FailureOnATerminalIsNotToldTwice) {
   ASSERT_TRUE(std::filesystem::create_directory(dir.File("Tavisel.dat")));
   RunOptions options;
   options.stdin_path = "/dev/null";
-  RunResult result = testing_support::RunTaviselOnTerminal(dir.path, options);
+  RunResult result = testing_support::RunOnTerminal(dir.path, options);
   EXPECT_NE(result.output.find("Path/File access error in module TAVISEL"), std::string::npos);
   EXPECT_EQ(result.output.find("tavisel: "), std::string::npos) << result.output;
   EXPECT_EQ(result.status, 75);

@@ -26,6 +26,7 @@ using testing_support::ReadFile;
 using testing_support::RunOptions;
 using testing_support::RunResult;
 using testing_support::RunTavisel;
+using testing_support::StdoutTarget;
 using testing_support::TempDir;
 using testing_support::TerminalStep;
 using testing_support::WriteFile;
@@ -113,11 +114,11 @@ TEST(PosixTest, FileSizeLimitOnTheOutputOnlyLosesOutput) {
   TempDir out_dir;
   RunOptions options = BackupRun();
   options.file_size_limit = 60;
-  options.stdout_path = out_dir.File("out");
-  WriteFile(options.stdout_path, "");
+  options.stdout_to = {StdoutTarget::kFile, out_dir.File("out")};
+  WriteFile(options.stdout_to.path, "");
   RunResult result = RunTavisel(dir.path, options);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(ReadFile(options.stdout_path),
+  EXPECT_EQ(ReadFile(options.stdout_to.path),
             (kBanner + std::string("Last Code was at 00:00 on 01/01/72\r\n")).substr(0, 60));
   EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), kFirstRunFile);
   EXPECT_EQ(ReadFile(dir.File("ran")), "1\n");
