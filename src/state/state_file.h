@@ -1,5 +1,5 @@
-// The state file: fixed 10-byte records of two 5-byte text fields, read and written one record
-// at a time through a single record buffer.
+// state/ owns the state file, Tavisel.dat: fixed 10-byte records of two 5-byte text fields,
+// read and written one record at a time through a single record buffer.
 #pragma once
 
 #include <cstdint>

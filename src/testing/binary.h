@@ -1,4 +1,6 @@
-// Runs the real tavisel binary in a folder of its own, for the tests.
+// testing/ owns what only the tests use: the real binary run in a folder, the operating system
+// in memory, fixtures and process helpers. This unit: runs the real tavisel binary in a folder
+// of its own.
 #pragma once
 
 #include <string>
