@@ -66,13 +66,28 @@ std::string Report(const std::string& message) {
   return "\r\n" + message + " in module TAVISEL  at address XXXX:XXXX\r\n";
 }
 
-TEST(FaultTest, StateFileOnAFullDiskFailsAtTheFirstWrite) {
-  TempDir dir;
-  ASSERT_NO_THROW(std::filesystem::create_symlink("/dev/full", dir.File("Tavisel.dat")));
-  RunResult result = RunTavisel(dir.path, BackupRun());
-  EXPECT_EQ(WithoutLocation(result.output), kBanner + Report("Disk full"));
-  EXPECT_EQ(result.status, 61);
-  EXPECT_FALSE(Exists(dir.File("ran")));
+// A device in the state file's place: a full one fails the first write; one that keeps no
+// data takes the writes, has nothing to sync, and the run goes on.
+TEST(FaultTest, StateFileOnADevice) {
+  struct {
+    const char* device;
+    std::string output;
+    int status;
+    std::string ran;
+  } cases[] = {
+      {"/dev/full", kBanner + Report("Disk full"), 61, ""},
+      {"/dev/null",
+       kBanner + "Last Code was at 00:00 on 01/01/72\r\nCommand is \"echo 1 > ran\"\r\n", 0, "1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
+    TempDir dir;
+    ASSERT_NO_THROW(std::filesystem::create_symlink(c.device, dir.File("Tavisel.dat")));
+    RunResult result = RunTavisel(dir.path, BackupRun());
+    EXPECT_EQ(WithoutLocation(result.output), c.output);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(ReadFile(dir.File("ran")), c.ran);
+  }
 }
 
 TEST(FaultTest, ReadOnlyStateFileOpensAndFailsAtTheFirstWrite) {
@@ -141,10 +156,12 @@ TEST(FaultTest, OutputToAClosedPipeIsLostAndTheRunGoesOn) {
   EXPECT_EQ(ReadFile(dir.File("ran")), "1\n");
 }
 
-// Without a standard output the state file must not take its place and receive the screens.
+// Without a standard output the state file must not take its place and receive the screens,
+// and the command finds one that takes what it writes.
 TEST(FaultTest, NoStandardOutputLeavesTheStateFileClean) {
   TempDir dir;
   RunOptions options = BackupRun();
+  options.args = {"echo @ > ran && echo hi"};
   options.stdout_to.kind = StdoutTarget::kNone;
   RunResult result = RunTavisel(dir.path, options);
   EXPECT_EQ(result.status, 0);

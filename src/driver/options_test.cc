@@ -86,6 +86,13 @@ TEST(OptionsTest, OptionsTouchNoStateFile) {
        "",
        "tavisel: --check needs an AGE, such as 36h" + kSeeHelp,
        2},
+      {"check after a dry run",
+       {"-n", "--check", "1h"},
+       "",
+       "",
+       "tavisel: --check goes alone" + kSeeHelp,
+       2},
+      {"check joined to its age", {"--check=36h"}, "", "STALE: no complete copy\n", "", 1},
       {"check with more",
        {"--check", "1h", "x"},
        "",
@@ -165,6 +172,7 @@ TEST(OptionsTest, AgeLimits) {
       {"1.5h", false, 0, ""},
       {"36hh", false, 0, ""},
       {"99999999d", false, 0, ""},
+      {"18446744073709551706m", false, 0, ""},  // 2 to the 64th and 90
   };
   for (const auto& c : cases) {
     int minutes = -1;
