@@ -9,14 +9,13 @@
 
 namespace {
 
-constexpr int kCodeCount = 10;
 constexpr long kMinutesPerDay = 1440;
 
 // The newest complete copy over the ten code records, if there is one.
 bool FindNewestCompleteCopy(CodeStamp* newest) {
   bool found = false;
   for (int code = 0; code < kCodeCount; ++code) {
-    ReadRecord(code + kFirstCodeRecord);
+    ReadRecord(CodeRecord(code));
     CodeStamp stamp = StampInBuffer(code);
     if (!HoldsCompleteCopy(stamp) || (found && !IsMoreRecent(stamp, *newest))) continue;
     *newest = stamp;
@@ -52,7 +51,7 @@ int CheckFreshness(int limit_minutes, const std::string& limit_words) {
     WritePlainText("STALE: no complete copy\n");
     return 1;
   }
-  UseRecord(newest.code + kFirstCodeRecord);
+  UseRecord(CodeRecord(newest.code));
   long elapsed = ElapsedMinutes(newest);
   bool fresh = elapsed <= limit_minutes;
   std::string line = fresh ? "OK" : "STALE";
