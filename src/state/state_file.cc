@@ -142,10 +142,12 @@ void UnlockStateFile() {
   g_state_file.locked = false;
 }
 
-void SyncStateFile() {
+void SyncStateFile(int32_t n, const RecordImage& earlier) {
   if (!g_state_file.open) RunError(kBadFileNameOrNumber);
   platform::Outcome outcome = platform::SyncFile(g_state_file.handle);
-  if (outcome.error != 0) Fail(outcome);
+  if (outcome.error == 0) return;
+  RestoreRecord(n, earlier);
+  Fail(outcome);
 }
 
 void ReadRecord(int32_t n) {
