@@ -105,6 +105,12 @@ int OpenRetrying(const char* name, int flags) {
   return AboveStandardStreams(fd);
 }
 
+std::string FolderOf(const char* name) {
+  const char* slash = strrchr(name, '/');
+  if (slash == nullptr) return ".";
+  return slash == name ? "/" : std::string(name, static_cast<size_t>(slash - name));
+}
+
 // A link is followed only when the running user owns it, whoever owns the folder: a link that
 // another user made could make a run as root write any file, and the folder's owner may be
 // that user.
@@ -112,12 +118,27 @@ bool MayFollowLink(const char* name, struct stat* link) {
   return lstat(name, link) == 0 && link->st_uid == geteuid();
 }
 
-enum class Distrust { kNone, kLink };
+// In a folder that others may write, a file that another user owns may have been planted there
+// to give the run its cursor and stamps.
+bool IsPlanted(const char* name, int fd) {
+  struct stat file {};
+  struct stat folder {};
+  if (fstat(fd, &file) != 0 || file.st_uid == geteuid()) return false;
+  if (stat(FolderOf(name).c_str(), &folder) != 0) return true;
+  return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+enum class Distrust { kNone, kLink, kPlantedFile };
 
 // Opens the name itself, or the file that the running user's own link names; `*distrust` tells
-// of a link that may not be followed, or one changed while it was opened.
+// of a link that may not be followed (or one changed while it was opened), or of a planted file.
 int OpenName(const char* name, int flags, Distrust* distrust) {
   int fd = OpenRetrying(name, flags | O_NOFOLLOW);
+  if (fd >= 0 && IsPlanted(name, fd)) {
+    close(fd);
+    *distrust = Distrust::kPlantedFile;
+    return -1;
+  }
   if (fd >= 0 || errno != ELOOP) return fd;
   struct stat checked {};
   struct stat now {};
@@ -154,7 +175,10 @@ Outcome Adopt(int fd, int refusal, FileHandle* handle) {
   return {};
 }
 
-Outcome Distrusted(Distrust) { return {kPathFileAccessError, "a link that another user owns"}; }
+Outcome Distrusted(Distrust distrust) {
+  if (distrust == Distrust::kLink) return {kPathFileAccessError, "a link that another user owns"};
+  return {kPathFileAccessError, "a file that another user owns, in a folder that others may write"};
+}
 
 int Descriptor(FileHandle handle) { return static_cast<int>(handle.value); }
 

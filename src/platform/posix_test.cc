@@ -256,6 +256,49 @@ TEST(PosixTest, LinksThatAnotherUserOwnsAreNotFollowed) {
   }
 }
 
+// A state file that another user owns, in a folder that others may write, may have been planted
+// to choose the run's code or to make the check say OK: no mode reads or writes it. Where only
+// its owner may write the folder, or the file is the running user's, it is the folder's own.
+TEST(PosixTest, StateFileThatAnotherUserPlantedIsRefused) {
+  if (!testing_support::RunningAsRoot()) GTEST_SKIP() << "needs root to give files to others";
+  const std::string kPlanted = "v1.1  13  " + kZeros + kZeros + " 7613 615 ";
+  struct {
+    const char* name;
+    int folder_mode;
+    int file_owner;
+    bool refused;
+  } cases[] = {
+      {"another user's file, folder all may write", 0777, kNobody, true},
+      {"another user's file, sticky folder", 01777, kNobody, true},
+      {"another user's file, folder its group writes", 0775, kNobody, true},
+      {"another user's file, folder only its owner writes", 0755, kNobody, false},
+      {"the running user's file, folder all may write", 0777, 0, false},
+  };
+  const std::vector<std::vector<std::string>> modes = {
+      {"echo @ > ran"}, {"/HISTORY"}, {"--check=1d"}, {"--dry-run", "echo @"}};
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& args : modes) {
+      SCOPED_TRACE(std::string(c.name) + ", " + args[0]);
+      TempDir dir;
+      std::filesystem::permissions(dir.path, std::filesystem::perms(c.folder_mode));
+      WriteFile(dir.File("Tavisel.dat"), kPlanted);
+      testing_support::ChangeOwner(dir.File("Tavisel.dat"), c.file_owner);
+      RunOptions options = BackupRun();
+      options.args = args;
+      RunResult result = RunTavisel(dir.path, options);
+      bool told = result.errors.find(
+                      "Tavisel.dat: a file that another user owns, in a folder "
+                      "that others may write\n") != std::string::npos;
+      EXPECT_EQ(told, c.refused) << result.errors;
+      if (c.refused) {
+        EXPECT_NE(result.status, 0);
+        EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), kPlanted);
+        EXPECT_FALSE(testing_support::Exists(dir.File("ran")));
+      }
+    }
+  }
+}
+
 // A block device would take the records into its first blocks: a disk or a partition named in
 // the file's place is refused as anything else that is no regular file. A character device
 // such as /dev/null stays a state file that keeps nothing.
