@@ -6,17 +6,21 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "failure/run_error.h"
-#include "fake_platform.h"
 #include "number/number_format.h"
 #include "number/number_read.h"
 #include "number/number_value.h"
+#include "testing/memory_platform.h"
 
 namespace {
 
-using fake_platform::FakeSystem;
-using fake_platform::g_system;
+using memory_platform::Call;
+using memory_platform::CallKind;
+using memory_platform::CallsOf;
+using memory_platform::g_system;
+using memory_platform::MemorySystem;
 
 constexpr size_t kLargestInput = 200;
 constexpr int64_t kRecordCount = 12;
@@ -75,7 +79,7 @@ bool IsWellFormedField(const std::string& field) {
 }
 
 void CheckWrites() {
-  for (const fake_platform::FileWrite& write : g_system.writes) {
+  for (const Call& write : CallsOf(CallKind::kWrite)) {
     if (write.bytes.size() != 10 || write.offset % 10 != 0) Fail("not a record", write.bytes);
     if (write.offset / 10 >= kRecordCount) Fail("a record beyond the twelfth", write.bytes);
     if (!IsWellFormedField(write.bytes.substr(0, 5)) ||
@@ -107,11 +111,13 @@ void CheckEnd(int status) {
 // gave the code's record the last-run stamp.
 void CheckBackup(int status) {
   if (status != 0) {
-    if (!g_system.commands.empty()) Fail("a command ran before a failure", g_system.out);
+    if (!CallsOf(CallKind::kInterpreter).empty())
+      Fail("a command ran before a failure", g_system.out);
     return;
   }
-  if (g_system.commands.size() != 1) Fail("not one command", g_system.out);
-  const std::string& command = g_system.commands[0];
+  const std::vector<Call> commands = CallsOf(CallKind::kInterpreter);
+  if (commands.size() != 1) Fail("not one command", g_system.out);
+  const std::string& command = commands[0].bytes;
   if (command.size() != 6 || command.compare(0, 5, "true ") != 0 || !IsDigit(command[5])) {
     Fail("the command is not the template with a code", command);
   }
@@ -120,7 +126,7 @@ void CheckBackup(int status) {
   if (out.size() < echo.size() || out.compare(out.size() - echo.size(), echo.size(), echo) != 0) {
     Fail("the echo is not the last line", out);
   }
-  const auto& writes = g_system.writes;
+  const std::vector<Call> writes = CallsOf(CallKind::kWrite);
   int64_t code_offset = (command[5] - '0' + 2) * 10;
   if (writes.size() != 4 || writes[0].offset != 0 || writes[1].offset != 10 ||
       writes[2].offset != code_offset || writes[2].bytes != kResetRecord ||
@@ -132,7 +138,7 @@ void CheckBackup(int status) {
 
 // The report writes nothing but resets of code records.
 void CheckHistory() {
-  for (const fake_platform::FileWrite& write : g_system.writes) {
+  for (const Call& write : CallsOf(CallKind::kWrite)) {
     if (write.offset < 20 || write.bytes != kResetRecord) {
       Fail("a write that is no reset", write.bytes);
     }
@@ -141,7 +147,7 @@ void CheckHistory() {
 
 // Takes the file by value: a harness starts the report on the bytes that the run left.
 void Start(std::string file) {
-  g_system = FakeSystem{};
+  g_system = MemorySystem{};
   g_system.file = std::move(file);
   g_system.clock = kClock;
 }
@@ -151,13 +157,13 @@ void Start(std::string file) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kLargestInput) return -1;
   Start(std::string(reinterpret_cast<const char*>(data), size));
-  int status = fake_platform::RunProgramToEnd({"tavisel", "true @"});
+  int status = memory_platform::RunProgramToEnd({"tavisel", "true @"});
   CheckEnd(status);
   CheckWrites();
   CheckBackup(status);
 
   Start(g_system.file);
-  status = fake_platform::RunProgramToEnd({"tavisel", "/HISTORY"});
+  status = memory_platform::RunProgramToEnd({"tavisel", "/HISTORY"});
   CheckEnd(status);
   CheckWrites();
   CheckHistory();

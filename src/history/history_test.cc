@@ -151,7 +151,7 @@ TEST(HistoryTest, ReadOnlyFileFailsAtTheFirstResetAfterTheHeader) {
   options.args = {"/HISTORY"};
   options.uid = kNobody;
   RunResult result = RunTavisel(dir.path, options);
-  EXPECT_EQ(result.output.substr(0, sizeof kBanner - 1 + 38),
+  EXPECT_EQ(result.output.substr(0, kBanner.size() + 38),
             kBanner + std::string("Last Code was at 00:00 on 01/01/72\r\n\r\n"));
   EXPECT_NE(result.output.find("\r\n\r\nPath/File access error in module TAVISEL  at address "),
             std::string::npos);

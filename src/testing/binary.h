@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/records.h"
+
 namespace testing_support {
 
 /// A fresh folder under the system's temporary folder, removed with everything in it.
@@ -96,23 +98,5 @@ std::string ReadFile(const std::string& path);
 
 /// Replaces the content of a file.
 void WriteFile(const std::string& path, const std::string& bytes);
-
-/// A record that was never written: ten zero bytes.
-inline const std::string kZeros(10, '\0');
-
-/// The record of a code that holds no copy, as the history report writes it.
-inline const std::string kReset = "    0    0";
-
-/// The user that permission tests run the program as, so that they hold when the tests run as
-/// root.
-inline constexpr int kNobody = 65534;
-
-/// The state file that the first backup run of a new folder leaves, on 3 November 1992 at 10:15
-/// with code 1: records 1, 2 and 4.
-inline const std::string kFirstRunFile =
-    "v1.1  1   " + std::string(" 7613 615 ") + kZeros + " 7613 615 ";
-
-/// The banner that every run writes first, in stream form.
-inline constexpr char kBanner[] = "\r\nTavisel Backups v1.1 - 3rd Nov 92\r\n\r\n";
 
 }  // namespace testing_support
