@@ -148,8 +148,8 @@ void RunProgram(int argc, char** argv) {
     status = EndFailedRun(failure, options.mode);
   } catch (const std::bad_alloc&) {
     // What the allocation held is free again by now, so the report can be written.
-    status =
-        EndFailedRun(RunFailure{kOutOfMemory, "", LocationText(__FILE__, __LINE__)}, options.mode);
+    status = EndFailedRun(RunFailure{kOutOfMemory, "", LocationText(__func__, kOutOfMemory)},
+                          options.mode);
   }
   ProgramEnd(status);
 }
