@@ -23,8 +23,10 @@ std::string ClockTextOf(const platform::LocalTime& reading) {
   return JoinClockText(minutes / 60, minutes % 60);
 }
 
-void ReadTodayDateText() { g_today_date_text = DateTextOf(platform::ReadLocalTime()); }
-
-const std::string& TodayDateText() { return g_today_date_text; }
+// Read where it is first needed, so that a run that shows and stores no date reads no clock.
+const std::string& TodayDateText() {
+  if (g_today_date_text.empty()) g_today_date_text = DateTextOf(platform::ReadLocalTime());
+  return g_today_date_text;
+}
 
 std::string NowClockText() { return ClockTextOf(platform::ReadLocalTime()); }
