@@ -29,4 +29,6 @@ const std::string& TodayDateText() {
   return g_today_date_text;
 }
 
+void ResetTodayDateText() { g_today_date_text.clear(); }
+
 std::string NowClockText() { return ClockTextOf(platform::ReadLocalTime()); }

@@ -15,5 +15,8 @@ std::string ClockTextOf(const platform::LocalTime& reading);
 /// for the run.
 const std::string& TodayDateText();
 
+/// Forgets today's date, so that the run that starts reads the clock afresh when it needs it.
+void ResetTodayDateText();
+
 /// Reads the clock and gives the current time as HH:MM.
 std::string NowClockText();

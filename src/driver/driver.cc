@@ -4,6 +4,7 @@
 #include <string>
 
 #include "backup/backup_run.h"
+#include "calendar/system_time.h"
 #include "console/console_writer.h"
 #include "console/key_prompt.h"
 #include "driver/command_text.h"
@@ -137,6 +138,7 @@ int EndFailedRun(const RunFailure& failure, Mode mode) {
 
 void RunProgram(int argc, char** argv) {
   platform::PrepareProcess();
+  ResetTodayDateText();
   // Read before anything else, so that no option opens or changes the state file.
   Options options = ReadOptions(argc, argv);
   int status;
