@@ -8,11 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "ascii.h"
 #include "failure/run_error.h"
 #include "number/number_format.h"
 #include "number/number_read.h"
 #include "number/number_value.h"
 #include "testing/memory_platform.h"
+#include "testing/records.h"
 
 namespace {
 
@@ -21,6 +23,7 @@ using memory_platform::CallKind;
 using memory_platform::CallsOf;
 using memory_platform::g_system;
 using memory_platform::MemorySystem;
+using testing_support::kVersionField;
 
 constexpr size_t kLargestInput = 200;
 constexpr int64_t kRecordCount = 12;
@@ -33,8 +36,6 @@ const char kResetRecord[] = "    0    0";
   std::fputs("]\n", stderr);
   std::abort();
 }
-
-bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
 
 bool IsHexDigit(char byte) { return IsDigit(byte) || (byte >= 'A' && byte <= 'F'); }
 
@@ -64,10 +65,11 @@ std::string FieldTextOf(float value) {
   return text;
 }
 
-// A field as the program writes one: "v1.1 ", "    0", or a number text left-aligned and padded
-// with blanks that reads back as the number it shows. A text of five bytes may be one cut short.
+// A field as the program writes one: the version field, "    0", or a number text left-aligned and
+// padded with blanks that reads back as the number it shows. A text of five bytes may be one cut
+// short.
 bool IsWellFormedField(const std::string& field) {
-  if (field == "v1.1 " || field == "    0") return true;
+  if (field == kVersionField || field == "    0") return true;
   size_t end = field.find_last_not_of(' ');
   if (end == std::string::npos || !IsNumberTextPrefix(field.substr(0, end + 1))) return false;
   try {
@@ -131,7 +133,7 @@ void CheckBackup(int status) {
   if (writes.size() != 4 || writes[0].offset != 0 || writes[1].offset != 10 ||
       writes[2].offset != code_offset || writes[2].bytes != kResetRecord ||
       writes[3].offset != code_offset || writes[1].bytes != writes[3].bytes ||
-      writes[0].bytes.compare(0, 5, "v1.1 ") != 0) {
+      writes[0].bytes.compare(0, 5, kVersionField) != 0) {
     Fail("the records of a run are not the three it writes", out);
   }
 }

@@ -9,8 +9,6 @@
 #include "failure/diagnostics.h"
 #include "failure/run_error.h"
 #include "history/last_run.h"
-#include "number/number_read.h"
-#include "number/number_value.h"
 #include "state/state_file.h"
 
 namespace {
@@ -19,11 +17,6 @@ void ReplaceCodeMarks(std::string* command, char code) {
   for (char& byte : *command) {
     if (byte == '@') byte = code;
   }
-}
-
-int32_t CodeRecordOf(char code) {
-  return RoundToInt32(static_cast<long double>(ParseNumber(std::string(1, code))) +
-                      kFirstCodeRecord);
 }
 
 char TakeNextCode() {
@@ -94,7 +87,7 @@ int RunBackup(std::string command_text) {
   ReplaceCodeMarks(&command_text, code);
   Echo(command_text);
   CheckCommandLength(command_text);
-  int32_t record = CodeRecordOf(code);
+  int32_t record = CodeRecord(code - '0');
   RecordImage earlier = ClearCodeRecord(record);
   CloseStateFile();
   int exit_status = 0;

@@ -15,7 +15,7 @@ using memory_platform::FileChange;
 using memory_platform::g_system;
 using memory_platform::MemorySystem;
 using memory_platform::RunProgramToEnd;
-using testing_support::kVersionField;
+using testing_support::ControlRecord;
 
 // 22 December 2026 at 10:15 is day 20080, minute 615.
 const platform::LocalTime kClock = {2026, 12, 22, 10, 15, 30, 0};
@@ -36,7 +36,7 @@ TEST(BackupRunCallsTest, FirstRunLocksEachWriteAndSyncsTheClearedRecordBeforeThe
       "open Tavisel.dat",
       "lock",
       "read 0",
-      "write 0 [" + kVersionField + " 1   ]",
+      "write 0 [" + ControlRecord(" 1   ") + "]",
       "unlock",
       "read 10",
       "lock",
@@ -62,7 +62,7 @@ TEST(BackupRunCallsTest, FirstRunLocksEachWriteAndSyncsTheClearedRecordBeforeThe
 // cut off again, unless the file has grown past the record meanwhile, when another program's
 // records stand there.
 TEST(BackupRunCallsTest, InterpreterThatCannotStartPutsTheRecordBackAndKeepsAGrownFile) {
-  const std::string kTwoRecords = kVersionField + " 1   " + kStamp;
+  const std::string kTwoRecords = ControlRecord(" 1   ") + kStamp;
   const std::string kGrown(120, 'x');
   struct Case {
     const char* name;

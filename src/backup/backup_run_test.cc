@@ -11,6 +11,7 @@
 
 namespace {
 
+using testing_support::ControlRecord;
 using testing_support::kBanner;
 using testing_support::kZeros;
 using testing_support::ReadFile;
@@ -48,15 +49,15 @@ TEST(BackupRunTest, TwoRunsOnOneDay) {
                               "Command is \"copy *.dat c:\\backup\\day-1\"\r\n");
   EXPECT_EQ(first.status, 0);
   EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")),
-            "v1.1  1   " + std::string(" 7613 615 ") + kZeros + " 7613 615 ");
+            ControlRecord(" 1   ") + std::string(" 7613 615 ") + kZeros + " 7613 615 ");
   EXPECT_EQ(ReadFile(dir.File("args")), "-c\ncopy *.dat c:\\backup\\day-1\n");
 
   RunResult second =
       RunTavisel(dir.path, BackupOptions(interpreter, template_words, "1992-11-03 11:00:00"));
   EXPECT_EQ(second.output, kBanner + std::string("Last Code was at 10:15 on 03/11/92\r\n") +
                                "Command is \"copy *.dat c:\\backup\\day-2\"\r\n");
-  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")),
-            "v1.1  2   " + std::string(" 7613 660 ") + kZeros + " 7613 615 " + " 7613 660 ");
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), ControlRecord(" 2   ") + std::string(" 7613 660 ") +
+                                                   kZeros + " 7613 615 " + " 7613 660 ");
   EXPECT_EQ(ReadFile(dir.File("args")), "-c\ncopy *.dat c:\\backup\\day-2\n");
 }
 
@@ -89,12 +90,12 @@ TEST(BackupRunTest, StampsOfTodaysEraFitTheirFields) {
 
 TEST(BackupRunTest, EveryMarkGetsTheCodeAndNoMarkRunsUnchanged) {
   TempDir dir;
-  WriteFile(dir.File("Tavisel.dat"), "v1.1  14  ");
+  WriteFile(dir.File("Tavisel.dat"), ControlRecord(" 14  "));
   RunResult marks = RunTavisel(dir.path, BackupOptions("/bin/sh", {"echo @-@@"}));
   EXPECT_NE(marks.output.find("Command is \"echo 7-77\"\r\n7-77\n"), std::string::npos);
   RunResult plain = RunTavisel(dir.path, BackupOptions("/bin/sh", {"echo plain"}));
   EXPECT_NE(plain.output.find("Command is \"echo plain\"\r\nplain\n"), std::string::npos);
-  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 10), "v1.1  16  ");
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 10), ControlRecord(" 16  "));
 }
 
 TEST(BackupRunTest, SeveralWordsReachTheInterpreterAsTheSameWords) {
@@ -141,13 +142,13 @@ TEST(BackupRunTest, CodeRecordClaimsOnlyACompleteCopy) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     // Position 0 comes before 1, whose code is 1: record 4.
-    WriteFile(dir.File("Tavisel.dat"), "v1.1  0   " + kZeros + kZeros + kEarlier);
+    WriteFile(dir.File("Tavisel.dat"), ControlRecord(" 0   ") + kZeros + kZeros + kEarlier);
     RunOptions options = BackupOptions(c.comspec.empty() ? "/bin/sh" : c.comspec, {c.command},
                                        "1992-11-03 10:15:00");
     RunResult run = RunTavisel(dir.path, options);
     EXPECT_EQ(run.status, c.status);
     std::string state = ReadFile(dir.File("Tavisel.dat"));
-    EXPECT_EQ(state.substr(0, 20), "v1.1  1   " + kToday);
+    EXPECT_EQ(state.substr(0, 20), ControlRecord(" 1   ") + kToday);
     EXPECT_EQ(state.substr(30, 10), c.code_record);
     EXPECT_EQ(run.errors.find("code 1 holds no complete copy") != std::string::npos,
               c.told_on_stderr)
@@ -162,7 +163,7 @@ TEST(BackupRunTest, CodeRecordClaimsOnlyACompleteCopy) {
 
 TEST(BackupRunTest, ProgramKilledWhileTheCommandRunsLeavesNoClaim) {
   TempDir dir;
-  WriteFile(dir.File("Tavisel.dat"), "v1.1  0   " + kZeros + kZeros + " 7600 100 ");
+  WriteFile(dir.File("Tavisel.dat"), ControlRecord(" 0   ") + kZeros + kZeros + " 7600 100 ");
   RunOptions options = BackupOptions("/bin/sh", {"touch started; sleep 20"}, "1992-11-03 10:15:00");
   options.kill_when = "started";
   RunTavisel(dir.path, options);
@@ -177,7 +178,7 @@ TEST(BackupRunTest, InterpreterThatCannotStartLeavesTheCodesRecordAsItWas) {
             std::string::npos);
   EXPECT_EQ(result.status, 5);
   // Records 1 and 2 are written; the code's record 4 never was, and still is not.
-  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), "v1.1  1    7613 615 ");
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), ControlRecord(" 1   ") + " 7613 615 ");
   RunResult next = RunTavisel(dir.path, BackupOptions("/bin/true", {"true @"}));
   EXPECT_NE(next.output.find("Command is \"true 2\""), std::string::npos);
 }
@@ -192,7 +193,7 @@ TEST(BackupRunTest, LockHeldElsewhereIsToldAndTheRunGoesOn) {
   EXPECT_EQ(result.errors,
             "tavisel: Tavisel.dat: another program holds its lock; going on without it\n");
   EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")),
-            "v1.1  1   " + std::string(" 7613 615 ") + kZeros + " 7613 615 ");
+            ControlRecord(" 1   ") + std::string(" 7613 615 ") + kZeros + " 7613 615 ");
 }
 
 TEST(BackupRunTest, CommandLongerThan124BytesDoesNotRun) {

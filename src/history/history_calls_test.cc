@@ -13,8 +13,8 @@ using memory_platform::FileChange;
 using memory_platform::g_system;
 using memory_platform::MemorySystem;
 using memory_platform::RunProgramToEnd;
+using testing_support::ControlRecord;
 using testing_support::kReset;
-using testing_support::kVersionField;
 using testing_support::kZeros;
 
 const std::string kStamp = "20080 615 ";
@@ -39,7 +39,7 @@ std::vector<std::vector<std::string>> LockSpans() {
 
 // Codes 0 to 9 stamped, but for codes 3 and 7, whose records were never written.
 std::string FileWithoutCodes3And7() {
-  std::string file = kVersionField + " 1   " + kStamp;
+  std::string file = ControlRecord(" 1   ") + kStamp;
   for (int code = 0; code < 10; ++code) file += code == 3 || code == 7 ? kZeros : kStamp;
   return file;
 }

@@ -14,6 +14,7 @@
 
 namespace {
 
+using testing_support::ControlRecord;
 using testing_support::kBanner;
 using testing_support::kNobody;
 using testing_support::kReset;
@@ -36,7 +37,7 @@ RunResult History(const TempDir& dir, const std::string& clock) {
 
 // The state file with records 1 and 2 as given and the ten code records after them.
 std::string StateFile(const std::string& last_run, const std::vector<std::string>& codes) {
-  std::string file = "v1.1  17  " + last_run;
+  std::string file = ControlRecord(" 17  ") + last_run;
   for (const std::string& record : codes) file += record;
   return file;
 }

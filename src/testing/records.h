@@ -10,6 +10,11 @@ namespace testing_support {
 /// The control record's first field: the build's version text, padded to five bytes.
 inline const std::string kVersionField = (std::string(kVersionText) + "     ").substr(0, 5);
 
+/// The control record as the program writes it: the version field, then the cursor's field.
+inline std::string ControlRecord(const std::string& cursor_field) {
+  return kVersionField + cursor_field;
+}
+
 /// A record that was never written: ten zero bytes.
 inline const std::string kZeros(10, '\0');
 
@@ -23,7 +28,7 @@ inline constexpr int kNobody = 65534;
 /// The state file that the first backup run of a new folder leaves, on 3 November 1992 at 10:15
 /// with code 1: records 1, 2 and 4.
 inline const std::string kFirstRunFile =
-    kVersionField + " 1   " + std::string(" 7613 615 ") + kZeros + " 7613 615 ";
+    ControlRecord(" 1   ") + " 7613 615 " + kZeros + " 7613 615 ";
 
 /// The banner that every run writes first, in stream form.
 inline const std::string kBanner =
