@@ -105,11 +105,17 @@ int RunMode(const Options& options, int argc, char** argv) {
   return RunDesignedMode(command_text);
 }
 
+// What failed: its detail, else the message after the record whose numbers failed.
+std::string FailureText(const RunFailure& failure) {
+  if (!failure.detail.empty()) return failure.detail;
+  return RecordInUse() + ErrorMessage(failure.number);
+}
+
 // The plain line of a failure: on standard error, unless standard error shows on the terminal
 // that already shows the report.
 void TellFailure(const RunFailure& failure) {
   if (platform::StderrSharesStdoutTerminal()) return;
-  Diagnose(failure.detail.empty() ? ErrorMessage(failure.number) : failure.detail);
+  Diagnose(FailureText(failure));
 }
 
 // A failure's report, then the state file closed and the key prompt, as at the end of any run.
@@ -117,8 +123,7 @@ void TellFailure(const RunFailure& failure) {
 int EndFailedRun(const RunFailure& failure, Mode mode) {
   if (mode == Mode::kCheck) {
     // A monitoring check tells on its one line that it could not tell.
-    std::string text = failure.detail.empty() ? ErrorMessage(failure.number) : failure.detail;
-    WritePlainText("UNKNOWN: " + text + "\n");
+    WritePlainText("UNKNOWN: " + FailureText(failure) + "\n");
     TellFailure(failure);
     return kCheckUnknownStatus;
   }
@@ -148,8 +153,9 @@ void RunProgram(int argc, char** argv) {
     status = EndFailedRun(failure, options.mode);
   } catch (const std::bad_alloc&) {
     // What the allocation held is free again by now, so the report can be written.
-    status = EndFailedRun(RunFailure{kOutOfMemory, "", LocationText(__func__, kOutOfMemory)},
-                          options.mode);
+    status = EndFailedRun(
+        RunFailure{kOutOfMemory, ErrorMessage(kOutOfMemory), LocationText(__func__, kOutOfMemory)},
+        options.mode);
   }
   ProgramEnd(status);
 }

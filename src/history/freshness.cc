@@ -51,6 +51,7 @@ int CheckFreshness(int limit_minutes, const std::string& limit_words) {
     WritePlainText("STALE: no complete copy\n");
     return 1;
   }
+  UseRecord(CodeRecord(newest.code));
   long elapsed = ElapsedMinutes(newest);
   bool fresh = elapsed <= limit_minutes;
   std::string line = fresh ? "OK" : "STALE";

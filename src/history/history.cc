@@ -58,6 +58,7 @@ void WriteAge(const CodeStamp& entry, float today) {
 }
 
 void ShowEntry(const CodeStamp& entry, float today) {
+  UseRecord(CodeRecord(entry.code));
   WriteToZone("");
   Write("Backup");
   Write(static_cast<float>(entry.code));

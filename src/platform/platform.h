@@ -111,10 +111,17 @@ void UnlockFile(FileHandle handle);
 /// Closes a file.
 void CloseFile(FileHandle handle);
 
+/// How a run of the command interpreter went.
+struct CommandEnd {
+  bool started = false;  ///< the interpreter was started, so the command may have run
+  int exit_status = 0;   ///< 128 plus the signal number when a signal ended the command
+  int passed_on = 0;     ///< a signal to end the program that went on to the command instead
+};
+
 /// Runs `command` through the command interpreter that COMSPEC names (or the platform's own
-/// shell) and waits for it. Gives the command's exit status (128 plus the signal number when a
-/// signal ended it), or the error number and reason when the interpreter could not start.
-Outcome RunInterpreter(const std::string& command, int* exit_status);
+/// shell) and waits for it; a signal to end the program goes on to the command. Gives the
+/// error number and reason when the interpreter could not start or its status not be had.
+Outcome RunInterpreter(const std::string& command, CommandEnd* end);
 
 /// Ends the process with the given exit status.
 [[noreturn]] void ExitProcess(int status);

@@ -599,7 +599,7 @@ bool IsLackOfMemory(DWORD error) {
 
 }  // namespace
 
-Outcome RunInterpreter(const std::string& command, int* exit_status) {
+Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
   std::wstring path = InterpreterPath();
   std::wstring line = InterpreterLine(path, command);
   STARTUPINFOW startup{};
@@ -608,16 +608,22 @@ Outcome RunInterpreter(const std::string& command, int* exit_status) {
   InterlockedExchange(&g_interrupted, 0);
   SetConsoleCtrlHandler(NoteInterrupt, TRUE);
   // The path is not looked up: the command gets the program's handles, environment and folder.
-  if (!CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &startup, &process)) {
-    DWORD error = GetLastError();
+  BOOL started = CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                nullptr, &startup, &process);
+  DWORD error = started ? 0 : GetLastError();
+  *end = CommandEnd{};
+  end->started = started != 0;
+  if (!started) {
     SetConsoleCtrlHandler(NoteInterrupt, FALSE);
     return {IsLackOfMemory(error) ? kOutOfMemory : kIllegalFunctionCall,
             "cannot start the interpreter " + Narrow(path) + ": " + SystemMessage(error)};
   }
-  WaitForSingleObject(process.hProcess, INFINITE);
   DWORD status = 0;
-  GetExitCodeProcess(process.hProcess, &status);
+  // Without the status nothing tells that the copy is whole.
+  if (WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0 ||
+      !GetExitCodeProcess(process.hProcess, &status)) {
+    error = GetLastError();
+  }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   // An interrupted command may still end with 0 (a cmd that read the key as the end of its
@@ -625,11 +631,13 @@ Outcome RunInterpreter(const std::string& command, int* exit_status) {
   if (status == 0 && InterlockedCompareExchange(&g_interrupted, 0, 0) != 0) {
     status = kInterruptedStatus;
   }
-  *exit_status = static_cast<int>(status);
+  end->exit_status = static_cast<int>(status);
   // The handler stays to the end of the run (the key prompt takes it off): the system runs it
   // in a thread of its own, which may come after the command has ended, and the default
   // handler would then end the program while it writes the code's stamp.
-  return {};
+  if (error == 0) return {};
+  return {kIllegalFunctionCall, "cannot collect the status of the interpreter " + Narrow(path) +
+                                    ": " + SystemMessage(error)};
 }
 
 void ExitProcess(int status) { ::ExitProcess(static_cast<UINT>(status)); }

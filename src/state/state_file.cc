@@ -36,9 +36,20 @@ StateFile g_state_file;
   RunError(outcome.error, g_state_file.name + ": " + outcome.reason);
 }
 
+// The record whose numbers the run works on, to name in their failures; 0 for none.
+int32_t g_record_in_use = 0;
+
+std::string RecordName(int32_t n) {
+  return g_state_file.name + ": record " + std::to_string(n) + ": ";
+}
+
+[[noreturn]] void FailRecord(int number, int32_t n) {
+  RunError(number, RecordName(n) + ErrorMessage(number));
+}
+
 int64_t RecordOffset(int32_t n) {
-  if (!g_state_file.open) RunError(kBadFileNameOrNumber);
-  if (n <= 0) RunError(kBadRecordNumber);
+  if (!g_state_file.open) FailRecord(kBadFileNameOrNumber, n);
+  if (n <= 0) FailRecord(kBadRecordNumber, n);
   return (static_cast<int64_t>(n) - 1) * kRecordLength;
 }
 
@@ -140,7 +151,12 @@ void SyncStateFile() {
 void ReadRecord(int32_t n) {
   size_t got = ReadBytes(RecordOffset(n), g_state_file.record_buffer);
   memset(g_state_file.record_buffer + got, 0, kRecordLength - got);
+  g_record_in_use = n;
 }
+
+void UseRecord(int32_t n) { g_record_in_use = n; }
+
+std::string RecordInUse() { return g_record_in_use == 0 ? "" : RecordName(g_record_in_use); }
 
 // A write that stores only part of the record is put back, so that the file holds whole
 // records before the run fails.
@@ -161,6 +177,7 @@ void WriteRecord(int32_t n) {
 RecordImage ReadRecordImage(int32_t n) {
   RecordImage image = ImageAt(RecordOffset(n));
   memcpy(g_state_file.record_buffer, image.bytes.data(), kRecordLength);
+  g_record_in_use = n;
   return image;
 }
 

@@ -45,7 +45,15 @@ void UnlockStateFile();
 void SyncStateFile();
 
 /// Reads record n (from 1) into the buffer; bytes beyond the end of the file read as zero bytes.
+/// It becomes the record in use.
 void ReadRecord(int32_t n);
+
+/// Makes record n the record whose numbers the run works on, as a read of it does.
+void UseRecord(int32_t n);
+
+/// Names the file and the record in use, for a failure of its numbers ("Tavisel.dat: record
+/// 1: "); "" when no record is in use.
+std::string RecordInUse();
 
 /// Writes the buffer as record n (from 1) at once, whole or not at all; the buffer is left
 /// unchanged.
@@ -57,7 +65,7 @@ struct RecordImage {
   int64_t file_length = 0;
 };
 
-/// Reads record n into the buffer and gives its image.
+/// Reads record n into the buffer and gives its image; it becomes the record in use.
 RecordImage ReadRecordImage(int32_t n);
 
 /// Puts record n back as the image shows it: the bytes the file held, and no more of the record

@@ -245,13 +245,15 @@ void CloseFile(FileHandle handle) {
   g_system.locked = false;
 }
 
-Outcome RunInterpreter(const std::string& command, int* exit_status) {
-  *exit_status = 0;
-  if (const Fault* fault = Enter(CallKind::kInterpreter, 0, command)) {
+Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
+  *end = CommandEnd{};
+  const Fault* fault = Enter(CallKind::kInterpreter, 0, command);
+  if (fault != nullptr && fault->kind != memory_platform::FaultKind::kStatusLost) {
     return memory_platform::Failed(*fault);
   }
-  *exit_status = g_system.command_status;
-  return {};
+  end->started = true;
+  end->exit_status = g_system.command_status;
+  return fault != nullptr ? memory_platform::Failed(*fault) : Outcome{};
 }
 
 void ExitProcess(int status) { throw memory_platform::ProcessExit{status}; }

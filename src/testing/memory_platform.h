@@ -44,6 +44,7 @@ enum class FaultKind {
   kError,       ///< gives `error` and `reason` and does nothing; a lock gives `lock_state`
   kShortWrite,  ///< a write stores only its first `put` bytes and says so
   kEndRun,      ///< the run ends at the call before it does anything, as if killed there
+  kStatusLost,  ///< the interpreter runs the command, then gives `error` and `reason`
 };
 
 /// A call that goes wrong: the call at index `call` of the log (from 0). An unlock, a close and
