@@ -143,7 +143,7 @@ int EndFailedRun(const RunFailure& failure, Mode mode) {
 
 void RunProgram(int argc, char** argv) {
   platform::PrepareProcess();
-  ReadTodayDateText();
+  ResetTodayDateText();
   // Read before anything else, so that no option opens or changes the state file.
   Options options = ReadOptions(argc, argv);
   int status;
@@ -154,7 +154,7 @@ void RunProgram(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     // What the allocation held is free again by now, so the report can be written.
     status = EndFailedRun(
-        RunFailure{kOutOfMemory, ErrorMessage(kOutOfMemory), LocationText(__FILE__, __LINE__)},
+        RunFailure{kOutOfMemory, ErrorMessage(kOutOfMemory), LocationText(__func__, kOutOfMemory)},
         options.mode);
   }
   ProgramEnd(status);

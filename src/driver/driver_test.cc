@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "testing/binary.h"
 #include "testing/failing_allocation.h"
@@ -56,6 +57,21 @@ TEST(DriverTest, UsageScreenOnATerminalShowsTheSameRows) {
   testing_support::RunResult result = RunOnTerminal(dir.path, {});
   EXPECT_EQ(WithoutCarriageReturns(result.output), WithoutCarriageReturns(kBanner + kUsage));
   EXPECT_EQ(result.status, 0);
+}
+
+// The build with the set clock ends with status 125 at a clock reading when no time is set.
+TEST(DriverTest, ModesThatShowNoTimeReadNoClock) {
+  const std::vector<std::vector<std::string>> arguments = {
+      {}, {"--help"}, {"--version"}, {"--dry-run", "echo @"}, {"--no-such-option"}};
+  for (const std::vector<std::string>& args : arguments) {
+    TempDir dir;
+    testing_support::RunOptions options;
+    options.program = TAVISEL_FIXED_CLOCK_BINARY;
+    options.args = args;
+    testing_support::RunResult result = RunTavisel(dir.path, options);
+    EXPECT_EQ(result.errors.find("test clock"), std::string::npos) << result.errors;
+    EXPECT_NE(result.status, 125) << (args.empty() ? "" : args[0]);
+  }
 }
 
 TEST(DriverTest, HistoryArgumentInAnyCase) {

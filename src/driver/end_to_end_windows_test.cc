@@ -218,6 +218,46 @@ TEST(WindowsProgramTest, ComSpecInAnyCaseAndTheSystemInterpreterWithout) {
   EXPECT_TRUE(testing_support::Exists(dir.File("ran-1.txt")));
 }
 
+// cmd gets the command inside one added pair of quotes after /S, and takes off only that pair:
+// a program path in quotes, with blanks, at the start of the template runs.
+TEST(WindowsProgramTest, LeadingQuotedProgramPathWithBlanksRuns) {
+  TempDir dir;
+  ASSERT_TRUE(CreateDirectoryW(Widen(dir.File("My Tool")).c_str(), nullptr));
+  WriteFile(dir.File("My Tool\\my copy.cmd"), "@echo %*> \"%~dp0args-%2.txt\"\r\n");
+  std::string program = "\"" + dir.File("My Tool\\my copy.cmd") + "\"";
+  Launched run = RunIn(dir, L" " + Widen(program) + L" \"C:\\My Documents\" @ /e");
+  EXPECT_EQ(run.status, 0u) << run.output << run.errors;
+  EXPECT_TRUE(Contains(run.output, program + " \"C:\\My Documents\" 1 /e")) << run.output;
+  EXPECT_EQ(ReadFile(dir.File("My Tool\\args-1.txt")), "\"C:\\My Documents\" 1 /e\r\n");
+}
+
+// An empty COMSPEC names no program: the system's cmd.exe runs the command.
+TEST(WindowsProgramTest, EmptyComSpecRunsTheSystemInterpreter) {
+  TempDir dir;
+  Launched run = RunIn(dir, L" type nul> ran-@.txt", "", {L"COMSPEC="});
+  EXPECT_EQ(run.status, 0u) << run.errors;
+  EXPECT_TRUE(testing_support::Exists(dir.File("ran-1.txt")));
+}
+
+// A holder that lets others only read: the usage screen and the history report read the file;
+// a backup run's first write fails as the holder's share does.
+TEST(WindowsProgramTest, HolderThatSharesReadingLeavesTheReadingModes) {
+  TempDir dir;
+  WriteFile(dir.File("Tavisel.dat"), "v1.1  3   ");
+  HANDLE holder =
+      CreateFileW(Widen(dir.File("Tavisel.dat")).c_str(), GENERIC_READ | GENERIC_WRITE,
+                  FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  Launched usage = RunIn(dir, L"");
+  EXPECT_EQ(usage.status, 0u) << usage.output << usage.errors;
+  EXPECT_EQ(usage.output, kBanner + kUsage);
+  Launched run = RunIn(dir, L" rem @");
+  EXPECT_EQ(run.status, 70u) << run.output;
+  EXPECT_TRUE(Contains(run.output, "\r\nPermission denied in module TAVISEL  at ")) << run.output;
+  CloseHandle(holder);
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), "v1.1  3   ");
+}
+
 // The line as typed: double blanks, quotes and a trailing blank reach the echo and the
 // interpreter unchanged, also after option words.
 TEST(WindowsProgramTest, CommandLineArrivesAsTyped) {

@@ -17,6 +17,7 @@ namespace {
 using testing_support::ControlRecord;
 using testing_support::kNobody;
 using testing_support::kReset;
+using testing_support::kZeros;
 using testing_support::ReadFile;
 using testing_support::RunOptions;
 using testing_support::RunResult;
@@ -118,11 +119,11 @@ TEST(FreshnessTest, BadAgeIsAUsageError) {
 }
 
 // A monitoring account that may only read the file can check it; the history report in the
-// same place still wants to write its empty records, and fails as designed.
+// same place still wants to reset a record that was never written, and fails as designed.
 TEST(FreshnessTest, ReaderWhoMayNotWriteCanCheck) {
   TempDir dir;
   std::string path = dir.File("Tavisel.dat");
-  std::string content = StateFile({"20080 600 "});
+  std::string content = StateFile({"20080 600 ", kZeros});
   WriteFile(path, content);
   std::filesystem::permissions(path, std::filesystem::perms(0444));
   std::filesystem::permissions(dir.path, std::filesystem::perms(0755));

@@ -18,15 +18,20 @@ namespace {
 // a stamp at 00:00 is kept (README, "Platform notes").
 bool HoldsNoStamp() { return ParseNumber(FieldA()) == 0; }
 
+// A record without a stamp that is not already in its reset form. Such a record is left as it
+// is, so that a report on a file of stamps and reset records writes nothing, and so runs on a
+// file that its user may only read.
+bool NeedsReset() { return HoldsNoStamp() && !HoldsNeverUsedFields(); }
+
 // A record without a stamp is rewritten with zero stamps; under the lock it is read again
 // first, so that a stamp a backup run wrote meanwhile is never erased.
 CodeStamp LoadEntry(int code) {
   int32_t record = CodeRecord(code);
   ReadRecord(record);
-  if (HoldsNoStamp()) {
+  if (NeedsReset()) {
     LockStateFile();
     ReadRecord(record);
-    if (HoldsNoStamp()) {
+    if (NeedsReset()) {
       SetNeverUsedFields();
       WriteRecord(record);
     }

@@ -160,6 +160,32 @@ TEST(HistoryTest, ReadOnlyFileFailsAtTheFirstResetAfterTheHeader) {
   EXPECT_EQ(ReadFile(path), "");
 }
 
+// Records already in their reset form are not written again, so a user who may only read the
+// file sees the report.
+TEST(HistoryTest, ReadOnlyFileOfStampsAndResetRecordsGivesTheReport) {
+  TempDir dir;
+  std::string path = dir.File("Tavisel.dat");
+  std::vector<std::string> codes(10, kReset);
+  codes[3] = " 7615 540 ";
+  std::string state = StateFile(" 7615 540 ", codes);
+  WriteFile(path, state);
+  const auto set_time = std::filesystem::file_time_type() + std::chrono::hours(1000);
+  ASSERT_NO_THROW(std::filesystem::last_write_time(path, set_time));
+  std::filesystem::permissions(path, std::filesystem::perms(0444));
+  std::filesystem::permissions(dir.path, std::filesystem::perms(0755));
+  RunOptions options;
+  options.args = {"/HISTORY"};
+  options.clock = "1992-11-05 10:15:00";
+  options.uid = kNobody;
+  RunResult result = RunTavisel(dir.path, options);
+  EXPECT_EQ(result.output, kBanner + std::string("Last Code was at 09:00 on 05/11/92\r\n\r\n") +
+                               k14 + "Backup 3 at 09:00 on 05/11/92 is 1 Hour Old\r\n");
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(ReadFile(path), state);
+  EXPECT_EQ(std::filesystem::last_write_time(path), set_time);
+}
+
 TEST(HistoryTest, FileOfTenStampedCodesIsNotWritten) {
   TempDir dir;
   std::string path = dir.File("Tavisel.dat");

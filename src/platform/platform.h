@@ -76,8 +76,8 @@ struct Outcome {
 
 /// Opens a file of the current folder for reading and writing without any lock, creating it
 /// empty when missing, falling back to write-only and then read-only access. Never blocks;
-/// refuses anything but a regular file or a device, and a link that another user planted in a
-/// folder that others may write.
+/// refuses anything but a regular file or a character device, a link that another user owns,
+/// and, in a folder that others may write, a file that another user owns.
 Outcome OpenSharedFile(const char* name, FileHandle* handle);
 
 /// Opens a file for reading only, never creating it; `*missing` tells that it does not exist.

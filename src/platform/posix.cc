@@ -112,39 +112,53 @@ std::string FolderOf(const char* name) {
   return slash == name ? "/" : std::string(name, static_cast<size_t>(slash - name));
 }
 
-// The rule of the kernel's protected_symlinks, applied wherever others than its owner may write
-// the folder, sticky or not: a link there is followed only when the running user or the
-// folder's owner owns it.
+// A link is followed only when the running user owns it, whoever owns the folder: a link that
+// another user made could make a run as root write any file, and the folder's owner may be
+// that user.
 bool MayFollowLink(const char* name, struct stat* link) {
-  struct stat folder {};
-  if (lstat(name, link) != 0 || stat(FolderOf(name).c_str(), &folder) != 0) return false;
-  if ((folder.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
-  return link->st_uid == geteuid() || link->st_uid == folder.st_uid;
+  return lstat(name, link) == 0 && link->st_uid == geteuid();
 }
 
-// Opens the name itself, or the file a trusted link names; `*refused_link` tells of a link
-// that may not be followed, or one that was changed while it was opened.
-int OpenName(const char* name, int flags, bool* refused_link) {
+// In a folder that others may write, a file that another user owns may have been planted there
+// to give the run its cursor and stamps.
+bool IsPlanted(const char* name, int fd) {
+  struct stat file {};
+  struct stat folder {};
+  if (fstat(fd, &file) != 0 || file.st_uid == geteuid()) return false;
+  if (stat(FolderOf(name).c_str(), &folder) != 0) return true;
+  return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+enum class Distrust { kNone, kLink, kPlantedFile };
+
+// Opens the name itself, or the file that the running user's own link names; `*distrust` tells
+// of a link that may not be followed (or one changed while it was opened), or of a planted file.
+int OpenName(const char* name, int flags, Distrust* distrust) {
   int fd = OpenRetrying(name, flags | O_NOFOLLOW);
+  if (fd >= 0 && IsPlanted(name, fd)) {
+    close(fd);
+    *distrust = Distrust::kPlantedFile;
+    return -1;
+  }
   if (fd >= 0 || errno != ELOOP) return fd;
   struct stat checked {};
   struct stat now {};
   if (!MayFollowLink(name, &checked)) {
-    *refused_link = true;
+    *distrust = Distrust::kLink;
     return -1;
   }
   fd = OpenRetrying(name, flags);
   if (fd >= 0 && (lstat(name, &now) != 0 || now.st_ino != checked.st_ino ||
                   now.st_dev != checked.st_dev || now.st_uid != checked.st_uid)) {
     close(fd);
-    *refused_link = true;
+    *distrust = Distrust::kLink;
     return -1;
   }
   return fd;
 }
 
-// A regular file, or a device that the user named: nothing that could block or mislead a
-// record's read or write.
+// A regular file, or a character device that the user named (/dev/null): nothing that could
+// block or mislead a record's read or write, and no disk's blocks.
 Outcome Adopt(int fd, int refusal, FileHandle* handle) {
   struct stat info {};
   if (fstat(fd, &info) != 0) {
@@ -152,7 +166,7 @@ Outcome Adopt(int fd, int refusal, FileHandle* handle) {
     close(fd);
     return Failed(err, kOpen);
   }
-  if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode) && !S_ISBLK(info.st_mode)) {
+  if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode)) {
     close(fd);
     return {kPathFileAccessError, "not a regular file"};
   }
@@ -162,8 +176,10 @@ Outcome Adopt(int fd, int refusal, FileHandle* handle) {
   return {};
 }
 
-const Outcome kRefusedLink = {kPathFileAccessError,
-                              "a link that another user owns, in a folder that others may write"};
+Outcome Distrusted(Distrust distrust) {
+  if (distrust == Distrust::kLink) return {kPathFileAccessError, "a link that another user owns"};
+  return {kPathFileAccessError, "a file that another user owns, in a folder that others may write"};
+}
 
 int Descriptor(FileHandle handle) { return static_cast<int>(handle.value); }
 
@@ -378,28 +394,28 @@ void WaitForKey() {
 }
 
 Outcome OpenSharedFile(const char* name, FileHandle* handle) {
-  bool refused_link = false;
-  int fd = OpenName(name, O_RDWR, &refused_link);
-  if (fd < 0 && !refused_link && errno == ENOENT) {
-    fd = OpenName(name, O_RDWR | O_CREAT, &refused_link);
-    if (fd < 0 && !refused_link) return Failed(errno, kOpen);
+  Distrust distrust = Distrust::kNone;
+  int fd = OpenName(name, O_RDWR, &distrust);
+  if (fd < 0 && distrust == Distrust::kNone && errno == ENOENT) {
+    fd = OpenName(name, O_RDWR | O_CREAT, &distrust);
+    if (fd < 0 && distrust == Distrust::kNone) return Failed(errno, kOpen);
   }
   int refusal = 0;
   for (int flags : {O_WRONLY, O_RDONLY}) {
-    if (fd >= 0 || refused_link || !IsAccessRefusal(errno)) break;
+    if (fd >= 0 || distrust != Distrust::kNone || !IsAccessRefusal(errno)) break;
     if (refusal == 0) refusal = errno;
-    fd = OpenName(name, flags, &refused_link);
+    fd = OpenName(name, flags, &distrust);
   }
-  if (refused_link) return kRefusedLink;
+  if (distrust != Distrust::kNone) return Distrusted(distrust);
   if (fd < 0) return Failed(errno, kOpen);
   return Adopt(fd, refusal, handle);
 }
 
 Outcome OpenFileForReading(const char* name, FileHandle* handle, bool* missing) {
-  bool refused_link = false;
-  int fd = OpenName(name, O_RDONLY, &refused_link);
-  *missing = fd < 0 && !refused_link && errno == ENOENT;
-  if (refused_link) return kRefusedLink;
+  Distrust distrust = Distrust::kNone;
+  int fd = OpenName(name, O_RDONLY, &distrust);
+  *missing = fd < 0 && distrust == Distrust::kNone && errno == ENOENT;
+  if (distrust != Distrust::kNone) return Distrusted(distrust);
   if (fd < 0) return *missing ? Outcome{} : Failed(errno, kOpen);
   return Adopt(fd, 0, handle);
 }

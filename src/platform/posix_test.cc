@@ -247,9 +247,9 @@ TEST(PosixTest, FifoInTheStateFilesPlaceFailsAtOnce) {
   }
 }
 
-// A link in a folder that others may write is followed only when the running user or the
-// folder's owner owns it; otherwise nothing is written, through it or anywhere.
-TEST(PosixTest, LinksPlantedByAnotherUserAreNotFollowed) {
+// A link is followed only when the running user owns it, whoever owns the folder and whoever
+// may write it; otherwise nothing is written, through it or anywhere.
+TEST(PosixTest, LinksThatAnotherUserOwnsAreNotFollowed) {
   if (!testing_support::RunningAsRoot()) GTEST_SKIP() << "needs root to give links to others";
   struct {
     const char* name;
@@ -262,9 +262,11 @@ TEST(PosixTest, LinksPlantedByAnotherUserAreNotFollowed) {
       {"another user's link, folder all may write", 0777, 0, kNobody, false, false},
       {"another user's link, sticky folder", 01777, 0, kNobody, false, false},
       {"another user's dangling link", 0777, 0, kNobody, true, false},
-      {"the running user's link", 0777, 0, 0, false, true},
-      {"the folder owner's link", 0777, kNobody, kNobody, false, true},
-      {"another user's link, folder only its owner writes", 0755, 0, kNobody, false, true},
+      {"the folder owner's link, folder only its owner writes", 0755, kNobody, kNobody, false,
+       false},
+      {"the folder owner's link, folder its group writes", 0775, kNobody, kNobody, false, false},
+      {"another user's link, folder only root writes", 0755, 0, kNobody, false, false},
+      {"the running user's link, folder all may write", 0777, kNobody, 0, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -282,15 +284,79 @@ TEST(PosixTest, LinksPlantedByAnotherUserAreNotFollowed) {
       continue;
     }
     EXPECT_EQ(result.status, 75);
-    EXPECT_EQ(result.errors,
-              "tavisel: Tavisel.dat: a link that another user owns, in a folder that others may "
-              "write\n");
+    EXPECT_EQ(result.errors, "tavisel: Tavisel.dat: a link that another user owns\n");
     EXPECT_EQ(testing_support::Exists(target), !c.dangling);
     if (!c.dangling) {
       EXPECT_EQ(ReadFile(target), "precious\n");
     }
     EXPECT_FALSE(testing_support::Exists(dir.File("ran")));
   }
+}
+
+// A state file that another user owns, in a folder that others may write, may have been planted
+// to choose the run's code or to make the check say OK: no mode reads or writes it. Where only
+// its owner may write the folder, or the file is the running user's, it is the folder's own.
+TEST(PosixTest, StateFileThatAnotherUserPlantedIsRefused) {
+  if (!testing_support::RunningAsRoot()) GTEST_SKIP() << "needs root to give files to others";
+  const std::string kPlanted = "v1.1  13  " + kZeros + kZeros + " 7613 615 ";
+  struct {
+    const char* name;
+    int folder_mode;
+    int file_owner;
+    bool refused;
+  } cases[] = {
+      {"another user's file, folder all may write", 0777, kNobody, true},
+      {"another user's file, sticky folder", 01777, kNobody, true},
+      {"another user's file, folder its group writes", 0775, kNobody, true},
+      {"another user's file, folder only its owner writes", 0755, kNobody, false},
+      {"the running user's file, folder all may write", 0777, 0, false},
+  };
+  const std::vector<std::vector<std::string>> modes = {
+      {"echo @ > ran"}, {"/HISTORY"}, {"--check=1d"}, {"--dry-run", "echo @"}};
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& args : modes) {
+      SCOPED_TRACE(std::string(c.name) + ", " + args[0]);
+      TempDir dir;
+      std::filesystem::permissions(dir.path, std::filesystem::perms(c.folder_mode));
+      WriteFile(dir.File("Tavisel.dat"), kPlanted);
+      testing_support::ChangeOwner(dir.File("Tavisel.dat"), c.file_owner);
+      RunOptions options = BackupRun();
+      options.args = args;
+      RunResult result = RunTavisel(dir.path, options);
+      bool told = result.errors.find(
+                      "Tavisel.dat: a file that another user owns, in a folder "
+                      "that others may write\n") != std::string::npos;
+      EXPECT_EQ(told, c.refused) << result.errors;
+      if (c.refused) {
+        EXPECT_NE(result.status, 0);
+        EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), kPlanted);
+        EXPECT_FALSE(testing_support::Exists(dir.File("ran")));
+      }
+    }
+  }
+}
+
+// A block device would take the records into its first blocks: a disk or a partition named in
+// the file's place is refused as anything else that is no regular file. A character device
+// such as /dev/null stays a state file that keeps nothing.
+TEST(PosixTest, BlockDeviceInTheStateFilesPlaceIsRefused) {
+  if (!testing_support::RunningAsRoot()) GTEST_SKIP() << "needs root to open a block device";
+  std::string device;
+  for (const char* candidate : {"/dev/loop7", "/dev/loop0"}) {
+    if (std::filesystem::is_block_file(candidate)) device = candidate;
+  }
+  if (device.empty()) GTEST_SKIP() << "no loop device to stand for a disk";
+  TempDir dir;
+  std::filesystem::create_symlink(device, dir.File("Tavisel.dat"));
+  RunResult refused = RunTavisel(dir.path, BackupRun());
+  EXPECT_EQ(refused.status, 75);
+  EXPECT_EQ(refused.errors, "tavisel: Tavisel.dat: not a regular file\n");
+  EXPECT_FALSE(testing_support::Exists(dir.File("ran")));
+  TempDir null_dir;
+  std::filesystem::create_symlink("/dev/null", null_dir.File("Tavisel.dat"));
+  RunResult kept = RunTavisel(null_dir.path, BackupRun());
+  EXPECT_EQ(kept.status, 0) << kept.errors;
+  EXPECT_EQ(ReadFile(null_dir.File("ran")), "1\n");
 }
 
 // Where the standard streams are closed and /dev/null cannot stand in for them (a bare

@@ -106,9 +106,11 @@ Outcome Failed(DWORD error, Action action) {
   return {ErrorNumberFor(error, action), SystemMessage(error)};
 }
 
-// Refusals after which a narrower access is tried.
+// Refusals of an access, after which a narrower one is tried: a missing file or folder is
+// none, a holder's share or lock is one.
 bool IsAccessRefusal(DWORD error) {
-  return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT;
+  return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ||
+         error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
 HANDLE Handle(FileHandle handle) { return reinterpret_cast<HANDLE>(handle.value); }
@@ -358,6 +360,21 @@ void WriteStderr(const std::string& text) {
 
 namespace {
 
+// Whether Ctrl-C or Ctrl-Break reached the console since the command was started.
+volatile LONG g_interrupted = 0;
+
+// The interrupt keys are for the command, not for the program waiting on it and ending its
+// run: a handler, and not the ignoring of Ctrl-C, which the command would inherit. It notes
+// the key, so that an interrupted command never counts as a complete copy.
+BOOL WINAPI NoteInterrupt(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  InterlockedExchange(&g_interrupted, 1);
+  return TRUE;
+}
+
+// What the system gives a process that an interrupt key ended.
+constexpr DWORD kInterruptedStatus = 0xC000013A;  // STATUS_CONTROL_C_EXIT
+
 // The console input as the key prompt found it, for the handler that puts it back.
 HANDLE g_prompt_input = nullptr;
 DWORD g_prompt_input_mode = 0;
@@ -389,6 +406,8 @@ void WaitForKey() {
   if (!GetConsoleMode(in, &saved)) return;
   g_prompt_input = in;
   g_prompt_input_mode = saved;
+  // Ctrl-Break ends the wait, whatever a command before it left.
+  SetConsoleCtrlHandler(NoteInterrupt, FALSE);
   SetConsoleCtrlHandler(RestoreInputAtEnd, TRUE);
   // Without processed input, Ctrl-C is a key like any other.
   SetConsoleMode(in, saved & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT |
@@ -519,9 +538,9 @@ Outcome SyncFile(FileHandle handle) {
 }
 
 // A lock belongs to this one open of the file, as on POSIX; it is polled so that the wait has
-// a limit.
+// a limit, measured by the clock since a Sleep may last longer than asked.
 LockState LockFile(FileHandle handle, int wait_ms) {
-  DWORD waited_ms = 0;
+  ULONGLONG start = GetTickCount64();
   for (;;) {
     OVERLAPPED at{};
     at.OffsetHigh = kLockOffsetHigh;
@@ -530,9 +549,10 @@ LockState LockFile(FileHandle handle, int wait_ms) {
       return LockState::kLocked;
     }
     if (GetLastError() != ERROR_LOCK_VIOLATION) return LockState::kUnsupported;
-    if (waited_ms >= static_cast<DWORD>(wait_ms)) return LockState::kHeldElsewhere;
+    if (GetTickCount64() - start >= static_cast<ULONGLONG>(wait_ms)) {
+      return LockState::kHeldElsewhere;
+    }
     Sleep(kLockPollMs);
-    waited_ms += kLockPollMs;
   }
 }
 
@@ -546,23 +566,25 @@ void CloseFile(FileHandle handle) { CloseHandle(Handle(handle)); }
 
 namespace {
 
-// The interrupt keys are for the command, not for the program waiting on it and ending its
-// run. A handler, and not the ignoring of Ctrl-C, which the command would inherit.
-BOOL WINAPI IgnoreInterrupt(DWORD event) {
-  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
-}
-
-// COMSPEC in any case of its name, as Windows' names are; without it, the system's cmd.exe.
+// COMSPEC in any case of its name, as Windows' names are; without it, or with an empty value,
+// the system's cmd.exe.
 std::wstring InterpreterPath() {
   DWORD size = GetEnvironmentVariableW(L"COMSPEC", nullptr, 0);
-  if (size > 0) {
+  if (size > 1) {
     std::wstring path(size, L'\0');
     path.resize(GetEnvironmentVariableW(L"COMSPEC", path.data(), size));
-    return path;
+    if (!path.empty()) return path;
   }
   wchar_t folder[MAX_PATH] = {};
   UINT length = GetSystemWindowsDirectoryW(folder, MAX_PATH);
   return std::wstring(folder, length > MAX_PATH ? 0 : length) + L"\\System32\\cmd.exe";
+}
+
+// /S and one pair of quotes around the command: cmd takes off exactly that pair, so the
+// command runs as typed, a leading quoted path included. /D: no AutoRun of the registry runs
+// before it (README, "What differs from POSIX").
+std::wstring InterpreterLine(const std::wstring& path, const std::string& command) {
+  return L"\"" + path + L"\" /D /S /C \"" + Widen(command) + L"\"";
 }
 
 constexpr DWORD kLackOfMemory[] = {ERROR_NOT_ENOUGH_MEMORY, ERROR_OUTOFMEMORY,
@@ -579,38 +601,43 @@ bool IsLackOfMemory(DWORD error) {
 
 Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
   std::wstring path = InterpreterPath();
-  std::wstring line = L"\"" + path + L"\" /C " + Widen(command);
+  std::wstring line = InterpreterLine(path, command);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  SetConsoleCtrlHandler(IgnoreInterrupt, TRUE);
+  InterlockedExchange(&g_interrupted, 0);
+  SetConsoleCtrlHandler(NoteInterrupt, TRUE);
   // The path is not looked up: the command gets the program's handles, environment and folder.
   BOOL started = CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                 nullptr, &startup, &process);
   DWORD error = started ? 0 : GetLastError();
   *end = CommandEnd{};
   end->started = started != 0;
-  if (started) {
-    DWORD status = 0;
-    // Without the status nothing tells that the copy is whole.
-    if (WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0 ||
-        !GetExitCodeProcess(process.hProcess, &status)) {
-      error = GetLastError();
-    }
-    end->exit_status = static_cast<int>(status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+  if (!started) {
+    SetConsoleCtrlHandler(NoteInterrupt, FALSE);
+    return {IsLackOfMemory(error) ? kOutOfMemory : kIllegalFunctionCall,
+            "cannot start the interpreter " + Narrow(path) + ": " + SystemMessage(error)};
   }
-  // The handler stays: the system runs it in a thread of its own, which may come after the
-  // command has ended, and the default handler would then end the program while it writes the
-  // code's stamp. Only that record's write and the end of the run follow.
+  DWORD status = 0;
+  // Without the status nothing tells that the copy is whole.
+  if (WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0 ||
+      !GetExitCodeProcess(process.hProcess, &status)) {
+    error = GetLastError();
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  // An interrupted command may still end with 0 (a cmd that read the key as the end of its
+  // input): it made no complete copy.
+  if (status == 0 && InterlockedCompareExchange(&g_interrupted, 0, 0) != 0) {
+    status = kInterruptedStatus;
+  }
+  end->exit_status = static_cast<int>(status);
+  // The handler stays to the end of the run (the key prompt takes it off): the system runs it
+  // in a thread of its own, which may come after the command has ended, and the default
+  // handler would then end the program while it writes the code's stamp.
   if (error == 0) return {};
-  if (started) {
-    return {kIllegalFunctionCall, "cannot collect the status of the interpreter " + Narrow(path) +
-                                      ": " + SystemMessage(error)};
-  }
-  return {IsLackOfMemory(error) ? kOutOfMemory : kIllegalFunctionCall,
-          "cannot start the interpreter " + Narrow(path) + ": " + SystemMessage(error)};
+  return {kIllegalFunctionCall, "cannot collect the status of the interpreter " + Narrow(path) +
+                                    ": " + SystemMessage(error)};
 }
 
 void ExitProcess(int status) { ::ExitProcess(static_cast<UINT>(status)); }

@@ -213,3 +213,8 @@ void SetNeverUsedFields() {
   SetField(Field::kA, kNeverUsedField);
   SetField(Field::kB, kNeverUsedField);
 }
+
+bool HoldsNeverUsedFields() {
+  return memcmp(FieldStart(Field::kA), kNeverUsedField, kFieldLength) == 0 &&
+         memcmp(FieldStart(Field::kB), kNeverUsedField, kFieldLength) == 0;
+}

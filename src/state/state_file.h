@@ -91,3 +91,6 @@ void SetDayNumberField(float day_number);
 
 /// Puts the form of a code record that holds no stamp into both fields: "    0" each.
 void SetNeverUsedFields();
+
+/// True when the buffer holds exactly what SetNeverUsedFields puts there.
+bool HoldsNeverUsedFields();
