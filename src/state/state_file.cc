@@ -104,6 +104,7 @@ platform::Outcome PutBack(int64_t offset, size_t written, const RecordImage& ear
 
 void OpenStateFile(const char* name) {
   g_state_file.name = name;
+  g_record_in_use = 0;
   platform::Outcome outcome = platform::OpenSharedFile(name, &g_state_file.handle);
   if (outcome.error != 0) Fail(outcome);
   g_state_file.open = true;
@@ -111,6 +112,7 @@ void OpenStateFile(const char* name) {
 
 void OpenStateFileForReading(const char* name) {
   g_state_file.name = name;
+  g_record_in_use = 0;
   platform::Outcome outcome =
       platform::OpenFileForReading(name, &g_state_file.handle, &g_state_file.missing);
   if (outcome.error != 0) Fail(outcome);
