@@ -229,6 +229,16 @@ TEST_F(WindowsConsoleTest, CharactersOutsideAsciiShowAsTyped) {
   EXPECT_EQ(run.rows[4], L"Command is \"echo caf\u00E9 \u0434\u043E\u043C 1\"");
 }
 
+// A character that is two UTF-8 bytes, in the last column, is shown whole.
+TEST_F(WindowsConsoleTest, CharacterInTheLastColumnIsShownWhole) {
+  std::wstring command = L"rem " + std::wstring(75, L'x') + L"\u00E9\u00E9";
+  ConsoleRun run = RunOnConsole(console_, dir_, L" -n " + command);
+  ASSERT_GE(run.rows.size(), 7u);
+  EXPECT_EQ(run.rows[4], L"Command is \"");
+  EXPECT_EQ(run.rows[5], command.substr(0, 80));
+  EXPECT_EQ(run.rows[6], L"\u00E9\"");
+}
+
 // Ctrl-C while the command runs is the command's: the program waits for it and ends its run,
 // and the interrupted command counts as no copy, whatever status it ended with.
 TEST_F(WindowsConsoleTest, InterruptKeyEndsTheCommandNotTheProgram) {

@@ -57,6 +57,20 @@ TEST(DriverTest, UsageScreenOnATerminalShowsTheSameRows) {
   EXPECT_EQ(result.status, 0);
 }
 
+// A character of two UTF-8 bytes in the last column stays whole, and the next one goes on to
+// the next row, as a UTF-8 terminal shows them.
+TEST(DriverTest, WrapOnATerminalKeepsAUtf8CharacterWhole) {
+  TempDir dir;
+  testing_support::RunOptions options;
+  options.args = {"-n", "rem " + std::string(75, 'x') + "\xC3\xA9\xC3\xA9"};
+  testing_support::RunResult result = RunTaviselOnTerminal(dir.path, options);
+  EXPECT_NE(WithoutCarriageReturns(result.output)
+                .find("Command is \"\nrem " + std::string(75, 'x') + "\xC3\xA9\n\xC3\xA9\"\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(result.status, 0);
+}
+
 TEST(DriverTest, HistoryArgumentInAnyCase) {
   for (const char* argument : {"/history", " /HiStOrY", "/HISTORY"}) {
     TempDir dir;
