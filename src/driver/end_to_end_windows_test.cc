@@ -272,14 +272,15 @@ TEST(WindowsProgramTest, CommandLineArrivesAsTyped) {
 }
 
 // The text goes from the UTF-16 command line to the interpreter as the same characters, those
-// of no 8-bit code page too; the echo to a file holds them as UTF-8, as on Linux.
-TEST(WindowsProgramTest, CharactersOutsideAsciiAreEchoedAndRunUnchanged) {
+// of no 8-bit code page too. Without a console, the echo to a file or pipe is in the OEM code
+// page, and a character that it lacks shows as the system's conversion makes it.
+TEST(WindowsProgramTest, CharactersOutsideAsciiAreRunUnchangedAndEchoedInTheOemCodePage) {
   TempDir dir;
   Launched run = RunIn(dir, L" type nul> caf\u00E9-@.txt& type nul> \u0434\u043E\u043C-@.txt");
   EXPECT_EQ(run.status, 0u) << run.errors;
-  EXPECT_TRUE(Contains(run.output,
-                       "Command is \"type nul> caf\xC3\xA9-1.txt& type nul> "
-                       "\xD0\xB4\xD0\xBE\xD0\xBC-1.txt\"\r\n"))
+  // In code pages 437 and 850, the OEM code pages of English and Western European systems
+  // (wine's is 437), é is 0x82 and Cyrillic has no letters.
+  EXPECT_TRUE(Contains(run.output, "Command is \"type nul> caf\x82-1.txt& type nul> ?\?\?-1.txt\""))
       << run.output;
   EXPECT_NE(GetFileAttributesW(Widen(dir.path + "\\caf\xC3\xA9-1.txt").c_str()),
             INVALID_FILE_ATTRIBUTES);
