@@ -72,7 +72,7 @@ TEST(DriverTest, WrapOnATerminalKeepsAUtf8CharacterWhole) {
 }
 
 TEST(DriverTest, HistoryArgumentInAnyCase) {
-  for (const char* argument : {"/history", " /HiStOrY", "/HISTORY"}) {
+  for (const char* argument : {"/history", " /HiStOrY", "/HISTORY", "/HISTORY  "}) {
     TempDir dir;
     testing_support::RunOptions options;
     options.args = {argument};
@@ -84,14 +84,16 @@ TEST(DriverTest, HistoryArgumentInAnyCase) {
   }
 }
 
-TEST(DriverTest, HistoryWithATrailingBlankIsACommand) {
+// The state file shows what ran: the report resets the never-used codes and moves no cursor.
+TEST(DriverTest, HistoryWithTrailingBlanksIsTheReportNotACommand) {
   TempDir dir;
   testing_support::RunOptions options;
   options.args = {"/HISTORY "};
   options.env = {"COMSPEC=/bin/true"};
   testing_support::RunResult result = RunTavisel(dir.path, options);
-  EXPECT_NE(result.output.find("Command is \"/HISTORY \"\r\n"), std::string::npos);
-  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 10), "v1.1  1   ");
+  EXPECT_EQ(result.output.find("Command is"), std::string::npos) << result.output;
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 20), std::string(20, '\0'));
+  EXPECT_EQ(result.status, 0);
 }
 
 TEST(DriverTest, StateFileThatCannotBeOpenedGivesOnlyTheReport) {

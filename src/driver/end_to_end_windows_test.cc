@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/options.h"
 #include "platform/platform.h"
 #include "platform/windows_text.h"
 #include "testing/binary.h"
@@ -213,6 +214,25 @@ TEST(WindowsProgramTest, ComSpecInAnyCaseAndTheSystemInterpreterWithout) {
   Launched result = RunIn(dir, L" type nul> ran-@.txt", "", {});
   EXPECT_EQ(result.status, 0u) << result.errors;
   EXPECT_TRUE(testing_support::Exists(dir.File("ran-1.txt")));
+}
+
+// cmd leaves the blank before a redirection or a pipe on the command line: "/HISTORY " is
+// the report, not a command, and /? is the help in Windows terms; neither runs anything.
+TEST(WindowsProgramTest, HistoryWithATrailingBlankAndSlashQuestion) {
+  TempDir dir;
+  Launched history = RunIn(dir, L" /history  ", "", {L"COMSPEC=C:\\nonexistent\\cmd.exe"});
+  EXPECT_EQ(history.status, 0u);
+  EXPECT_EQ(history.output.substr(0, sizeof kBanner - 1), kBanner);
+  EXPECT_FALSE(Contains(history.output, "Command is")) << history.output;
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 20), std::string(20, '\0'));
+
+  TempDir other;
+  Launched help = RunIn(other, L" /? ");
+  EXPECT_EQ(help.status, 0u);
+  EXPECT_EQ(help.output, HelpText());
+  EXPECT_TRUE(Contains(help.output, "through %COMSPEC% /D /S /C ")) << help.output;
+  EXPECT_FALSE(Contains(help.output, "/bin/sh")) << help.output;
+  EXPECT_FALSE(testing_support::Exists(other.File("Tavisel.dat")));
 }
 
 // cmd gets the command inside one added pair of quotes after /S, and takes off only that pair:
