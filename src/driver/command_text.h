@@ -7,5 +7,5 @@
 /// dropped, cut before the first CR or NUL.
 std::string FormCommandText(std::string text);
 
-/// True when the command text is "/HISTORY" in any case of letters.
+/// True when the command text is "/HISTORY" in any case of letters, followed only by blanks.
 bool IsHistoryCommand(const std::string& command_text);

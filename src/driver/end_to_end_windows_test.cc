@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/options.h"
 #include "platform/platform.h"
 #include "platform/windows_text.h"
 #include "testing/binary.h"
@@ -218,6 +219,25 @@ TEST(WindowsProgramTest, ComSpecInAnyCaseAndTheSystemInterpreterWithout) {
   EXPECT_TRUE(testing_support::Exists(dir.File("ran-1.txt")));
 }
 
+// cmd leaves the blank before a redirection or a pipe on the command line: "/HISTORY " is
+// the report, not a command, and /? is the help in Windows terms; neither runs anything.
+TEST(WindowsProgramTest, HistoryWithATrailingBlankAndSlashQuestion) {
+  TempDir dir;
+  Launched history = RunIn(dir, L" /history  ", "", {L"COMSPEC=C:\\nonexistent\\cmd.exe"});
+  EXPECT_EQ(history.status, 0u);
+  EXPECT_EQ(history.output.substr(0, sizeof kBanner - 1), kBanner);
+  EXPECT_FALSE(Contains(history.output, "Command is")) << history.output;
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 20), std::string(20, '\0'));
+
+  TempDir other;
+  Launched help = RunIn(other, L" /? ");
+  EXPECT_EQ(help.status, 0u);
+  EXPECT_EQ(help.output, HelpText());
+  EXPECT_TRUE(Contains(help.output, "through %COMSPEC% /D /S /C ")) << help.output;
+  EXPECT_FALSE(Contains(help.output, "/bin/sh")) << help.output;
+  EXPECT_FALSE(testing_support::Exists(other.File("Tavisel.dat")));
+}
+
 // cmd gets the command inside one added pair of quotes after /S, and takes off only that pair:
 // a program path in quotes, with blanks, at the start of the template runs.
 TEST(WindowsProgramTest, LeadingQuotedProgramPathWithBlanksRuns) {
@@ -275,14 +295,15 @@ TEST(WindowsProgramTest, CommandLineArrivesAsTyped) {
 }
 
 // The text goes from the UTF-16 command line to the interpreter as the same characters, those
-// of no 8-bit code page too; the echo to a file holds them as UTF-8, as on Linux.
-TEST(WindowsProgramTest, CharactersOutsideAsciiAreEchoedAndRunUnchanged) {
+// of no 8-bit code page too. Without a console, the echo to a file or pipe is in the OEM code
+// page, and a character that it lacks shows as the system's conversion makes it.
+TEST(WindowsProgramTest, CharactersOutsideAsciiAreRunUnchangedAndEchoedInTheOemCodePage) {
   TempDir dir;
   Launched run = RunIn(dir, L" type nul> caf\u00E9-@.txt& type nul> \u0434\u043E\u043C-@.txt");
   EXPECT_EQ(run.status, 0u) << run.errors;
-  EXPECT_TRUE(Contains(run.output,
-                       "Command is \"type nul> caf\xC3\xA9-1.txt& type nul> "
-                       "\xD0\xB4\xD0\xBE\xD0\xBC-1.txt\"\r\n"))
+  // In code pages 437 and 850, the OEM code pages of English and Western European systems
+  // (wine's is 437), é is 0x82 and Cyrillic has no letters.
+  EXPECT_TRUE(Contains(run.output, "Command is \"type nul> caf\x82-1.txt& type nul> ?\?\?-1.txt\""))
       << run.output;
   EXPECT_NE(GetFileAttributesW(Widen(dir.path + "\\caf\xC3\xA9-1.txt").c_str()),
             INVALID_FILE_ATTRIBUTES);

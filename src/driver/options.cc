@@ -23,13 +23,40 @@ constexpr AgeUnit kAgeUnits[] = {
 // Ten years of minutes, far beyond any backup schedule, keeps the arithmetic small.
 constexpr long kLongestAgeMinutes = 10L * 366 * 1440;
 
+// The help speaks the platform's terms where they differ: its interpreter, its quoting, its
+// examples and where the manual is.
+#ifdef _WIN32
+// Windows programs answer /? with their help.
+constexpr bool kSlashQuestionIsHelp = true;
+#define TAVISEL_HELP_WORDS "       tavisel --help | /? | --version\n"
+#define TAVISEL_HELP_INTERPRETER \
+  "Runs COMMAND-TEMPLATE through %COMSPEC% /D /S /C with a one-digit backup code,\n"
+#define TAVISEL_HELP_EXAMPLES                                                     \
+  "  tavisel xcopy /e /i /q \"C:\\Users\\me\\My Documents\" E:\\set-@\n"          \
+  "  tavisel robocopy C:\\Data E:\\set-@ /MIR ^& if not errorlevel 8 exit 0\n"    \
+  "  tavisel --check 36h || echo the backup is stale\n"                           \
+  "\n"                                                                            \
+  "The template is the command line as typed: double quotes reach cmd with it;\n" \
+  "put ^ before each & | < > that is the template's, not your own cmd's.\n"       \
+  "\n"                                                                            \
+  "See tavisel.txt beside tavisel.exe for the whole manual.\n"
+#else
+constexpr bool kSlashQuestionIsHelp = false;
+#define TAVISEL_HELP_WORDS "       tavisel --help | --version\n"
+#define TAVISEL_HELP_INTERPRETER \
+  "Runs COMMAND-TEMPLATE through /bin/sh (or $COMSPEC) with a one-digit backup code,\n"
+#define TAVISEL_HELP_EXAMPLES                                  \
+  "  tavisel 'rsync -a --delete ~/docs/ /mnt/backup/set-@/'\n" \
+  "  tavisel 'tar -czf /mnt/backup/docs-@.tar.gz -C ~ docs'\n" \
+  "  tavisel --check 36h || echo 'the backup is stale' >&2\n"  \
+  "\n"                                                         \
+  "See man tavisel for the whole manual.\n"
+#endif
+
 const char kHelp[] =
     "Usage: tavisel [-n] [--] COMMAND-TEMPLATE...\n"
     "       tavisel /HISTORY\n"
-    "       tavisel --check AGE\n"
-    "       tavisel --help | --version\n"
-    "\n"
-    "Runs COMMAND-TEMPLATE through /bin/sh (or $COMSPEC) with a one-digit backup code,\n"
+    "       tavisel --check AGE\n" TAVISEL_HELP_WORDS "\n" TAVISEL_HELP_INTERPRETER
     "0 to 9, in place of every @. Each run takes the next code from a fixed rotation of\n"
     "200 positions, so that ten targets hold copies of many ages. tavisel /HISTORY lists\n"
     "how old the complete copy behind each code is.\n"
@@ -47,12 +74,7 @@ const char kHelp[] =
     "  -V, --version  show the version\n"
     "  --             end of the options; a template that starts with - follows it\n"
     "\n"
-    "Examples:\n"
-    "  tavisel 'rsync -a --delete ~/docs/ /mnt/backup/set-@/'\n"
-    "  tavisel 'tar -czf /mnt/backup/docs-@.tar.gz -C ~ docs'\n"
-    "  tavisel --check 36h || echo 'the backup is stale' >&2\n"
-    "\n"
-    "See man tavisel for the whole manual.\n";
+    "Examples:\n" TAVISEL_HELP_EXAMPLES;
 
 const AgeUnit* UnitOf(char letter) {
   for (const AgeUnit& unit : kAgeUnits) {
@@ -113,6 +135,9 @@ bool ReadAgeLimit(const std::string& text, int* minutes, std::string* words) {
 }
 
 Options ReadOptions(int argc, char** argv) {
+  if (kSlashQuestionIsHelp && argc == 2 && std::strcmp(argv[1], "/?") == 0) {
+    return OnlyMode(Mode::kHelp);
+  }
   Options options;
   int at = 1;
   for (; at < argc && argv[at][0] == '-'; ++at) {
