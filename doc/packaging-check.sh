@@ -213,6 +213,8 @@ for file in bin/tavisel share/doc/tavisel/LICENSE share/doc/tavisel/README.md \
   echo "$top/$file"
 done >"$work/expected_tarball"
 diff -u "$work/expected_tarball" "$work/tarball_files" || fail "the tarball's files"
+owners=$(tar -tvzf "$tarball" --numeric-owner | awk '{ print $2 }' | sort -u)
+[[ $owners == 0/0 ]] || fail "the tarball's entries belong to $owners, not root"
 prefix=$work/prefix
 mkdir "$prefix"
 tar -xzf "$tarball" --strip-components=1 -C "$prefix"
