@@ -114,9 +114,14 @@ void PutScreenByte(char byte, std::string* out) {
       column = 0;
       break;
     case 28:
+      // Right of the last column is the start of the next line; after a byte in the last
+      // column, the line wraps first, as before any byte.
+      if (column >= g_console.width) LineEnd(out);
       if (column + 1 < g_console.width) {
         *out += "\x1b[C";
         ++column;
+      } else {
+        LineEnd(out);
       }
       break;
     case 29:
