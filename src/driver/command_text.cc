@@ -17,10 +17,9 @@ std::string FormCommandText(std::string text) {
 }
 
 bool IsHistoryCommand(const std::string& command_text) {
-  static const char kHistory[] = "/HISTORY";
-  if (command_text.size() != sizeof kHistory - 1) return false;
+  if (command_text.size() != sizeof kHistoryCommand - 1) return false;
   for (size_t i = 0; i < command_text.size(); ++i) {
-    if (AsciiUpper(command_text[i]) != kHistory[i]) return false;
+    if (AsciiUpper(command_text[i]) != kHistoryCommand[i]) return false;
   }
   return true;
 }

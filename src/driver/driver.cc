@@ -13,6 +13,7 @@
 #include "failure/run_error.h"
 #include "history/freshness.h"
 #include "history/history.h"
+#include "history/listing.h"
 #include "platform/platform.h"
 #include "state/state_file.h"
 #include "version.h"
@@ -99,17 +100,29 @@ int RunMode(const Options& options, int argc, char** argv) {
       return CheckFreshness(options.check_minutes, options.check_limit);
     case Mode::kDryRun:
       return RunDryRun(command_text);
+    case Mode::kList:
+      OpenExistingStateFileForReading();
+      return ShowCopyList();
+    case Mode::kPick:
+      OpenExistingStateFileForReading();
+      return PickCopy(options.pick);
+    case Mode::kHistory:
+      return RunDesignedMode(kHistoryCommand);
     case Mode::kDesigned:
       break;
   }
   return RunDesignedMode(command_text);
 }
 
+std::string PlainText(const RunFailure& failure) {
+  return failure.detail.empty() ? ErrorMessage(failure.number) : failure.detail;
+}
+
 // The plain line of a failure: on standard error, unless standard error shows on the terminal
 // that already shows the report.
 void TellFailure(const RunFailure& failure) {
   if (platform::StderrSharesStdoutTerminal()) return;
-  Diagnose(failure.detail.empty() ? ErrorMessage(failure.number) : failure.detail);
+  Diagnose(PlainText(failure));
 }
 
 // A failure's report, then the state file closed and the key prompt, as at the end of any run.
@@ -117,9 +130,13 @@ void TellFailure(const RunFailure& failure) {
 int EndFailedRun(const RunFailure& failure, Mode mode) {
   if (mode == Mode::kCheck) {
     // A monitoring check tells on its one line that it could not tell.
-    std::string text = failure.detail.empty() ? ErrorMessage(failure.number) : failure.detail;
-    WritePlainText("UNKNOWN: " + text + "\n");
+    WritePlainText("UNKNOWN: " + PlainText(failure) + "\n");
     TellFailure(failure);
+    return kCheckUnknownStatus;
+  }
+  if (mode == Mode::kList || mode == Mode::kPick) {
+    // Their standard output is for scripts: the reason goes to standard error alone.
+    Diagnose(PlainText(failure));
     return kCheckUnknownStatus;
   }
   WriteFailureReport(failure);

@@ -52,7 +52,8 @@ struct TerminalStep {
   int signal = 0;
 };
 
-/// Runs the binary in `dir` (TZ=UTC) and collects its output and exit status.
+/// Runs the binary in `dir` (TZ=UTC unless `options.env` sets TZ) and collects its output and exit
+/// status.
 RunResult RunTavisel(const std::string& dir, const RunOptions& options);
 
 /// Runs the binary in `dir` on a pseudo-terminal 80 columns wide. Once the output contains
