@@ -147,6 +147,37 @@ TEST(OptionsTest, OptionsTouchNoStateFile) {
   }
 }
 
+// The dry run says which copy the run would replace: position 14 takes code 7 (record 10).
+TEST(OptionsTest, DryRunTellsTheCopyItWouldReplace) {
+  const struct {
+    const char* name;
+    std::string record;
+    std::string line;
+  } cases[] = {
+      {"a complete copy", "20108 120 ",
+       "This run replaces the copy of code 7, made 2027-01-19T02:00, 13 days old.\r\n"},
+      {"a copy of today", "20121 60  ",
+       "This run replaces the copy of code 7, made 2027-02-01T01:00, 1 hour old.\r\n"},
+      {"a failed command's empty record", testing_support::kReset,
+       "Code 7 holds no complete copy yet.\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string fixture = kFixture + std::string(70, '\0') + c.record;
+    WriteFile(dir.File("Tavisel.dat"), fixture);
+    RunOptions options;
+    options.args = {"-n", "tar -czf docs-@.tgz docs"};
+    options.clock = "2027-02-01 02:00:00";
+    RunResult result = RunTavisel(dir.path, options);
+    EXPECT_EQ(result.output, kBanner + std::string("Last Code was at 10:15 on 03/11/92\r\n") +
+                                 "Command is \"tar -czf docs-7.tgz docs\"\r\n" + c.line);
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), fixture);
+  }
+}
+
 TEST(OptionsTest, HelpIsPlainTextOnStandardOutput) {
   for (const char* option : {"--help", "-h"}) {
     SCOPED_TRACE(option);
