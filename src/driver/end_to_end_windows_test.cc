@@ -248,8 +248,6 @@ TEST(WindowsProgramTest, CharactersOutsideAsciiAreEchoedAndRunUnchanged) {
             INVALID_FILE_ATTRIBUTES);
 }
 
-}  // namespace
-
 // --list and --pick give the ages and dates that they give on Linux (January, so that no
 // change to or from summer time lies between, whatever the zone), leave the file as it was,
 // and give 3 where there is no file, creating none.
@@ -282,3 +280,5 @@ TEST(WindowsProgramTest, ListAndPickReadTheCopiesOnly) {
   EXPECT_EQ(missing.status, 3u);
   EXPECT_FALSE(testing_support::Exists(empty.File("Tavisel.dat")));
 }
+
+}  // namespace

@@ -175,8 +175,6 @@ TEST(HistoryTest, FileOfTenStampedCodesIsNotWritten) {
   EXPECT_EQ(ReadFile(path), StateFile(" 7615 600 ", codes));
 }
 
-}  // namespace
-
 // --history is the same report under its Unix name: the same bytes, the same resets written, the
 // same failure on a file that may only be read, and a missing file created alike.
 TEST(HistoryTest, HistoryOptionIsTheSameReport) {
@@ -220,3 +218,5 @@ TEST(HistoryTest, HistoryOptionIsTheSameReport) {
     EXPECT_EQ(files[0].size(), c.read_only ? c.content.size() : 120u);
   }
 }
+
+}  // namespace
