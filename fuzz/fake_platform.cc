@@ -59,8 +59,8 @@ using fake_platform::g_system;
 
 LocalTime ReadLocalTime() { return g_system.clock; }
 
-// A clock without time zones: every local time is its own moment, counted in days of 1440
-// minutes from the fake clock's date, which the harness never needs to be exact.
+// A clock without time zones for the harness: later local times give later seconds, which is
+// all that the listing's order and ages need of it here.
 bool SecondsOfLocalTime(const LocalTime& time, int64_t* seconds) {
   *seconds = ((static_cast<int64_t>(time.year) * 372 + time.month * 31 + time.day) * 1440 +
               time.hour * 60 + time.minute) *

@@ -24,6 +24,7 @@ namespace {
 // monitoring plugins.
 constexpr int kBadUsageStatus = 2;
 constexpr int kCheckUnknownStatus = 3;
+constexpr int kListUnreadableStatus = 3;
 
 const char kLineFeed[] = "\n";
 
@@ -137,7 +138,7 @@ int EndFailedRun(const RunFailure& failure, Mode mode) {
   if (mode == Mode::kList || mode == Mode::kPick) {
     // Their standard output is for scripts: the reason goes to standard error alone.
     Diagnose(PlainText(failure));
-    return kCheckUnknownStatus;
+    return kListUnreadableStatus;
   }
   WriteFailureReport(failure);
   TellFailure(failure);
