@@ -50,6 +50,8 @@ const std::string kManyList =
     "2\t2026-12-31T23:59\t26536\n"
     "5\t2000-01-01T00:00\t14227815\n"
     "4\t1999-12-31T23:59\t14227816\n";
+// The ends of a month and of a leap February, each with 23:59 and with 24:00 of that day.
+const std::string kMonthEnds = StateFile({"20058 1439", "20058 1440", "19053 1439", "19053 1440"});
 const std::string kOne = StateFile({kReset, kReset, "20108 540 "});
 // A clock set back: one stamp 50 minutes ahead of it, and one at the window's last day.
 const std::string kAhead = StateFile({"20108 540 ", "20108 665 "});
@@ -67,6 +69,13 @@ struct ListCase {
 
 const ListCase kCases[] = {
     {"list", kMany, {"--list"}, kManyList, "", 0},
+    {"list the ends of months",
+     kMonthEnds,
+     {"--list"},
+     "1\t2026-12-01T00:00\t71175\n0\t2026-11-30T23:59\t71176\n"
+     "3\t2024-03-01T00:00\t1518375\n2\t2024-02-29T23:59\t1518376\n",
+     "",
+     0},
     {"list one", kOne, {"--list"}, "2\t2027-01-19T09:00\t75\n", "", 0},
     {"list a stamp ahead",
      kAhead,
