@@ -223,7 +223,7 @@ TEST_F(WindowsConsoleTest, ControlBytesAreDoneOnTheScreen) {
                                 L"d");
   ASSERT_GE(run.rows.size(), 2u);
   EXPECT_EQ(run.rows[0], L"b d\"");
-  EXPECT_EQ(run.rows[1], L"");
+  EXPECT_EQ(run.rows[1], L"Code 1 holds no complete copy yet.");
 }
 
 TEST_F(WindowsConsoleTest, CharactersOutsideAsciiShowAsTyped) {

@@ -19,6 +19,7 @@
 
 namespace {
 
+using platform::Narrow;
 using platform::Widen;
 using testing_support::ControlRecord;
 using testing_support::kBanner;
@@ -309,6 +310,39 @@ TEST(WindowsProgramTest, CharactersOutsideAsciiAreRunUnchangedAndEchoedInTheOemC
             INVALID_FILE_ATTRIBUTES);
   EXPECT_NE(GetFileAttributesW(Widen(dir.path + "\\\xD0\xB4\xD0\xBE\xD0\xBC-1.txt").c_str()),
             INVALID_FILE_ATTRIBUTES);
+}
+
+// --list and --pick give the ages and dates that they give on Linux (January, so that no
+// change to or from summer time lies between, whatever the zone), leave the file as it was,
+// and give 3 where there is no file, creating none.
+TEST(WindowsProgramTest, ListAndPickReadTheCopiesOnly) {
+  TempDir dir;
+  const std::string file = "v1.1  17  20108 540 20108 540 20107 144020090 0   " + kZeros;
+  WriteFile(dir.File("Tavisel.dat"), file);
+  const struct {
+    const wchar_t* arguments;
+    std::string output;
+  } cases[] = {
+      {L" --list",
+       "0\t2027-01-19T09:00\t75\n1\t2027-01-19T00:00\t615\n2\t2027-01-01T00:00\t26535\n"},
+      {L" --pick 0", "0\n"},
+      {L" --pick 3d", "2\n"},
+      {L" --pick 2027-01-18", "1\n"},
+      {L" --pick 2027-01-19T08:59", "1\n"},
+  };
+  for (const auto& c : cases) {
+    Launched result = RunIn(dir, c.arguments, "2027-01-19 10:15:00");
+    EXPECT_EQ(result.output, c.output) << Narrow(c.arguments);
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.status, 0u);
+  }
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), file);
+  TempDir empty;
+  Launched missing = RunIn(empty, L" --list", "2027-01-19 10:15:00");
+  EXPECT_EQ(missing.output, "");
+  EXPECT_TRUE(Contains(missing.errors, "tavisel: Tavisel.dat: ")) << missing.errors;
+  EXPECT_EQ(missing.status, 3u);
+  EXPECT_FALSE(testing_support::Exists(empty.File("Tavisel.dat")));
 }
 
 }  // namespace

@@ -33,6 +33,10 @@ void OpenStateFile(const char* name = kStateFileName);
 /// not created and reads as an empty one.
 void OpenStateFileForReading(const char* name = kStateFileName);
 
+/// Opens the state file for reading only, never creating it; a missing file fails as one that
+/// cannot be opened.
+void OpenExistingStateFileForReading(const char* name = kStateFileName);
+
 /// Closes the state file, if it is open; no record operation may follow.
 void CloseStateFile();
 
