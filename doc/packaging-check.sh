@@ -175,8 +175,10 @@ grep -q '^SYNOPSIS' "$work/man.txt" || fail "man tavisel shows no SYNOPSIS"
 units=/usr/lib/systemd/system
 [[ -f $units/tavisel@.service && -f $units/tavisel@.timer ]] || fail "no units in $units"
 if command -v systemd-analyze >/dev/null; then
-  out=$(MANWIDTH=100 systemd-analyze verify "$units/tavisel@.service" "$units/tavisel@.timer" \
-    2>&1) && [[ -z $out ]] || fail "systemd-analyze verify of the installed units: $out"
+  if ! out=$(MANWIDTH=100 systemd-analyze verify "$units/tavisel@.service" \
+    "$units/tavisel@.timer" 2>&1) || [[ -n $out ]]; then
+    fail "systemd-analyze verify of the installed units: $out"
+  fi
   echo "systemd-analyze verify: the installed units pass"
 else
   echo "systemd-analyze is not installed: the units are not verified here"
@@ -211,6 +213,8 @@ for file in bin/tavisel share/doc/tavisel/LICENSE share/doc/tavisel/README.md \
   echo "$top/$file"
 done >"$work/expected_tarball"
 diff -u "$work/expected_tarball" "$work/tarball_files" || fail "the tarball's files"
+owners=$(tar -tvzf "$tarball" --numeric-owner | awk '{ print $2 }' | sort -u)
+[[ $owners == 0/0 ]] || fail "the tarball's entries belong to $owners, not root"
 prefix=$work/prefix
 mkdir "$prefix"
 tar -xzf "$tarball" --strip-components=1 -C "$prefix"

@@ -149,9 +149,9 @@ if command -v systemd-analyze >/dev/null; then
   mkdir -p "$work/units/tavisel@docs.service.d"
   cp "$units"/tavisel@.service "$units"/tavisel@.timer "$work/units/"
   cp "${jobs[0]}" "$work/units/tavisel@docs.service.d/job.conf"
-  out=$(SYSTEMD_UNIT_PATH=$work/units: systemd-analyze verify --man=no tavisel@docs.service \
-    tavisel@docs.timer 2>&1)
-  if (($? == 0)) && [[ -z $out ]]; then pass "systemd-analyze verify: the units and the drop-in"
+  if out=$(SYSTEMD_UNIT_PATH=$work/units: systemd-analyze verify --man=no tavisel@docs.service \
+    tavisel@docs.timer 2>&1) && [[ -z $out ]]; then
+    pass "systemd-analyze verify: the units and the drop-in"
   else fail "systemd-analyze verify:"$'\n'"$out"; fi
 else
   echo "not run here: systemd-analyze is not installed"

@@ -9,6 +9,7 @@
 #include "failure/diagnostics.h"
 #include "failure/run_error.h"
 #include "history/last_run.h"
+#include "history/listing.h"
 #include "state/state_file.h"
 
 namespace {
@@ -119,4 +120,5 @@ void ShowDryRun(std::string command_text) {
   ReplaceCodeMarks(&command_text, code);
   Echo(command_text);
   CheckCommandLength(command_text);
+  ShowReplacedCopy(code - '0');
 }

@@ -101,11 +101,12 @@ struct ConsoleRun {
 BOOL WINAPI LetInterruptPass(DWORD event) { return event == CTRL_C_EVENT; }
 
 // Runs tavisel.exe on the cleared console, with all three standard handles on it and the
-// test's environment less COMSPEC, plus `added`. Presses a key a while after the key prompt
-// shows, unless an interrupt is to come; sends Ctrl-C a while after `interrupt_when` shows.
+// test's environment less COMSPEC, plus `added`; standard output goes to `output` when one is
+// given. Presses a key a while after the key prompt shows, unless an interrupt is to come;
+// sends Ctrl-C a while after `interrupt_when` shows.
 ConsoleRun RunOnConsole(const Console& console, const TempDir& dir, const std::wstring& arguments,
                         const std::wstring& interrupt_when = L"",
-                        const std::vector<std::wstring>& added = {}) {
+                        const std::vector<std::wstring>& added = {}, HANDLE output = nullptr) {
   Clear(console);
   std::wstring line = L"tavisel" + arguments;
   std::vector<std::wstring> entries = testing_support::EnvironmentWithout({L"COMSPEC"});
@@ -117,7 +118,7 @@ ConsoleRun RunOnConsole(const Console& console, const TempDir& dir, const std::w
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = console.input;
-  startup.hStdOutput = console.output;
+  startup.hStdOutput = output != nullptr ? output : console.output;
   startup.hStdError = console.output;
   PROCESS_INFORMATION process{};
   ConsoleRun run;
@@ -222,13 +223,44 @@ TEST_F(WindowsConsoleTest, ControlBytesAreDoneOnTheScreen) {
                                 L"d");
   ASSERT_GE(run.rows.size(), 2u);
   EXPECT_EQ(run.rows[0], L"b d\"");
-  EXPECT_EQ(run.rows[1], L"");
+  EXPECT_EQ(run.rows[1], L"Code 1 holds no complete copy yet.");
 }
 
 TEST_F(WindowsConsoleTest, CharactersOutsideAsciiShowAsTyped) {
   ConsoleRun run = RunOnConsole(console_, dir_, L" -n echo caf\u00E9 \u0434\u043E\u043C @");
   ASSERT_GE(run.rows.size(), 5u);
   EXPECT_EQ(run.rows[4], L"Command is \"echo caf\u00E9 \u0434\u043E\u043C 1\"");
+}
+
+// A log of a run from the console holds the echo in the console's output code page, as the
+// command's own output: both halves read back alike.
+TEST_F(WindowsConsoleTest, RedirectedLogIsInTheConsolesCodePage) {
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE log = CreateFileW(platform::Widen(dir_.File("log.txt")).c_str(), GENERIC_WRITE, 0,
+                           &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(log, INVALID_HANDLE_VALUE);
+  ConsoleRun run = RunOnConsole(console_, dir_, L" echo caf\u00E9-@", L"", {}, log);
+  CloseHandle(log);
+  EXPECT_EQ(run.status, 0u);
+  std::string bytes = testing_support::ReadFile(dir_.File("log.txt"));
+  std::wstring text(bytes.size(), L'\0');
+  text.resize(static_cast<size_t>(MultiByteToWideChar(GetConsoleOutputCP(), 0, bytes.data(),
+                                                      static_cast<int>(bytes.size()), text.data(),
+                                                      static_cast<int>(text.size()))));
+  EXPECT_NE(text.find(L"Command is \"echo caf\u00E9-1\"\r\ncaf\u00E9-1\r\n"), std::wstring::npos)
+      << bytes;
+  EXPECT_EQ(bytes.find('\xC3'), std::string::npos)
+      << "UTF-8 in a log of code page " << GetConsoleOutputCP();
+}
+
+// A character that is two UTF-8 bytes, in the last column, is shown whole.
+TEST_F(WindowsConsoleTest, CharacterInTheLastColumnIsShownWhole) {
+  std::wstring command = L"rem " + std::wstring(75, L'x') + L"\u00E9\u00E9";
+  ConsoleRun run = RunOnConsole(console_, dir_, L" -n " + command);
+  ASSERT_GE(run.rows.size(), 7u);
+  EXPECT_EQ(run.rows[4], L"Command is \"");
+  EXPECT_EQ(run.rows[5], command.substr(0, 80));
+  EXPECT_EQ(run.rows[6], L"\u00E9\"");
 }
 
 // Ctrl-C while the command runs is the command's: the program waits for it and ends its run,

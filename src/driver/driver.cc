@@ -13,6 +13,7 @@
 #include "failure/run_error.h"
 #include "history/freshness.h"
 #include "history/history.h"
+#include "history/listing.h"
 #include "platform/platform.h"
 #include "state/state_file.h"
 #include "version.h"
@@ -23,6 +24,7 @@ namespace {
 // monitoring plugins.
 constexpr int kBadUsageStatus = 2;
 constexpr int kCheckUnknownStatus = 3;
+constexpr int kListUnreadableStatus = 3;
 
 const char kLineFeed[] = "\n";
 
@@ -99,6 +101,14 @@ int RunMode(const Options& options, int argc, char** argv) {
       return CheckFreshness(options.check_minutes, options.check_limit);
     case Mode::kDryRun:
       return RunDryRun(command_text);
+    case Mode::kList:
+      OpenExistingStateFileForReading();
+      return ShowCopyList();
+    case Mode::kPick:
+      OpenExistingStateFileForReading();
+      return PickCopy(options.pick);
+    case Mode::kHistory:
+      return RunDesignedMode(kHistoryCommand);
     case Mode::kDesigned:
       break;
   }
@@ -126,6 +136,11 @@ int EndFailedRun(const RunFailure& failure, Mode mode) {
     WritePlainText("UNKNOWN: " + FailureText(failure) + "\n");
     TellFailure(failure);
     return kCheckUnknownStatus;
+  }
+  if (mode == Mode::kList || mode == Mode::kPick) {
+    // Their standard output is for scripts: the reason goes to standard error alone.
+    Diagnose(FailureText(failure));
+    return kListUnreadableStatus;
   }
   WriteFailureReport(failure);
   TellFailure(failure);

@@ -71,19 +71,6 @@ void ShowEntry(const CodeStamp& entry, float today) {
   WriteLine(" Old");
 }
 
-// Most recent first (by day, then by time); equal stamps keep their order.
-void SortHistory(CodeStamp* entries, int count) {
-  bool exchanged = true;
-  while (exchanged) {
-    exchanged = false;
-    for (int i = 0; i + 1 < count; ++i) {
-      if (!IsMoreRecent(entries[i + 1], entries[i])) continue;
-      std::swap(entries[i], entries[i + 1]);
-      exchanged = true;
-    }
-  }
-}
-
 }  // namespace
 
 void ShowHistory() {
@@ -96,6 +83,19 @@ void ShowHistory() {
   float today = DateToDayNumber(TodayDateText());
   for (const CodeStamp& entry : entries) {
     if (HoldsCompleteCopy(entry)) ShowEntry(entry, today);
+  }
+}
+
+// An exchange sort: equal stamps are never exchanged, so they keep their order.
+void SortHistory(CodeStamp* entries, int count) {
+  bool exchanged = true;
+  while (exchanged) {
+    exchanged = false;
+    for (int i = 0; i + 1 < count; ++i) {
+      if (!IsMoreRecent(entries[i + 1], entries[i])) continue;
+      std::swap(entries[i], entries[i + 1]);
+      exchanged = true;
+    }
   }
 }
 

@@ -202,4 +202,48 @@ TEST(HistoryTest, FileOfTenStampedCodesIsNotWritten) {
   EXPECT_EQ(ReadFile(path), StateFile(" 7615 600 ", codes));
 }
 
+// --history is the same report under its Unix name: the same bytes, the same resets written, the
+// same failure on a file that may only be read, and a missing file created alike.
+TEST(HistoryTest, HistoryOptionIsTheSameReport) {
+  const std::string kUsed =
+      StateFile(" 7615 540 ", {kZeros, " 7613 1290", kReset, " 7615 59  ", kZeros});
+  const struct {
+    const char* name;
+    bool file;
+    std::string content;
+    bool read_only;
+  } cases[] = {
+      {"records to reset", true, kUsed, false},
+      {"a file that may only be read", true, kUsed, true},
+      {"no file", false, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult results[2];
+    std::string files[2];
+    const char* words[] = {"/HISTORY", "--history"};
+    for (int i = 0; i < 2; ++i) {
+      TempDir dir;
+      std::string path = dir.File("Tavisel.dat");
+      if (c.file) WriteFile(path, c.content);
+      if (c.read_only) std::filesystem::permissions(path, std::filesystem::perms(0444));
+      std::filesystem::permissions(dir.path, std::filesystem::perms(0755));
+      RunOptions options;
+      options.args = {words[i]};
+      options.clock = "1992-11-05 10:15:00";
+      // As another user, so that the mode holds when the tests run as root.
+      if (c.read_only) options.uid = kNobody;
+      results[i] = RunTavisel(dir.path, options);
+      files[i] = ReadFile(path);
+    }
+    EXPECT_EQ(results[1].output, results[0].output);
+    EXPECT_EQ(results[1].errors, results[0].errors);
+    EXPECT_EQ(results[1].status, results[0].status);
+    EXPECT_EQ(files[1], files[0]);
+    EXPECT_EQ(results[0].status, c.read_only ? 75 : 0);
+    EXPECT_NE(results[0].output.find("Last Code was at"), std::string::npos);
+    EXPECT_EQ(files[0].size(), c.read_only ? c.content.size() : 120u);
+  }
+}
+
 }  // namespace

@@ -416,7 +416,7 @@ Outcome OpenFileForReading(const char* name, FileHandle* handle, bool* missing) 
   int fd = OpenName(name, O_RDONLY, &distrust);
   *missing = fd < 0 && distrust == Distrust::kNone && errno == ENOENT;
   if (distrust != Distrust::kNone) return Distrusted(distrust);
-  if (fd < 0) return *missing ? Outcome{} : Failed(errno, kOpen);
+  if (fd < 0) return *missing ? Outcome{0, strerror(ENOENT)} : Failed(errno, kOpen);
   return Adopt(fd, 0, handle);
 }
 
@@ -635,6 +635,44 @@ Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
   // Without the status nothing tells that the copy is whole.
   return {kIllegalFunctionCall, std::string("cannot collect the status of the interpreter ") +
                                     path + ": " + strerror(err)};
+}
+
+namespace {
+
+// mktime's moment for the minute of `time` with the given summer-time flag; true when the
+// system shows that very minute for it (or when the flag is left to the system).
+bool MomentAs(const LocalTime& time, int is_summer_time, time_t* moment) {
+  struct tm fields {};
+  fields.tm_year = time.year - 1900;
+  fields.tm_mon = time.month - 1;
+  fields.tm_mday = time.day;
+  fields.tm_hour = time.hour;
+  fields.tm_min = time.minute;
+  fields.tm_isdst = is_summer_time;
+  *moment = mktime(&fields);
+  if (*moment == static_cast<time_t>(-1)) return false;
+  return is_summer_time < 0 || (fields.tm_year == time.year - 1900 &&
+                                fields.tm_mon == time.month - 1 && fields.tm_mday == time.day &&
+                                fields.tm_hour == time.hour && fields.tm_min == time.minute);
+}
+
+}  // namespace
+
+bool SecondsOfLocalTime(const LocalTime& time, int64_t* seconds) {
+  // Each flag is tried, so that a minute shown twice, when summer time ends, counts as its
+  // first showing whatever mktime would guess.
+  bool found = false;
+  time_t earliest = 0;
+  for (int is_summer_time : {1, 0}) {
+    time_t moment = 0;
+    if (!MomentAs(time, is_summer_time, &moment) || (found && moment >= earliest)) continue;
+    earliest = moment;
+    found = true;
+  }
+  // A minute that the clock skips is moved as mktime moves it.
+  if (!found && !MomentAs(time, -1, &earliest)) return false;
+  *seconds = static_cast<int64_t>(earliest);
+  return true;
 }
 
 void ExitProcess(int status) { _exit(status); }

@@ -135,6 +135,28 @@ DWORD WriteBytes(HANDLE handle, const char* data, size_t size) {
   return 0;
 }
 
+// The text in the bytes of a code page.
+std::string Encode(std::wstring_view wide, UINT code_page) {
+  if (wide.empty()) return {};
+  int size = static_cast<int>(wide.size());
+  int length = WideCharToMultiByte(code_page, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(code_page, 0, wide.data(), size, bytes.data(), length, nullptr, nullptr);
+  return bytes;
+}
+
+// A file or pipe gets the text in the console's output code page, as the commands' own output
+// does, or in the OEM code page without a console; a character the code page lacks becomes
+// what the system's conversion makes of it, as in cmd's own output (a close letter or "?").
+std::string InStreamCodePage(std::string_view utf8) {
+  bool ascii = true;
+  for (char byte : utf8) ascii = ascii && static_cast<unsigned char>(byte) < 0x80;
+  UINT code_page = GetConsoleOutputCP();
+  if (code_page == 0) code_page = GetOEMCP();
+  if (ascii || code_page == CP_UTF8) return std::string(utf8);
+  return Encode(Widen(utf8), code_page);
+}
+
 void WriteConsoleText(HANDLE console, std::string_view bytes) {
   std::wstring text = Widen(bytes);
   const wchar_t* data = text.data();
@@ -282,14 +304,7 @@ std::wstring Widen(std::string_view utf8) {
   return wide;
 }
 
-std::string Narrow(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  int size = static_cast<int>(wide.size());
-  int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
-  return utf8;
-}
+std::string Narrow(std::wstring_view wide) { return Encode(wide, CP_UTF8); }
 
 std::wstring TextAfterWords(std::wstring_view line, int words) {
   size_t at = EndOfProgramName(line);
@@ -343,7 +358,8 @@ int WriteStdout(const char* data, size_t size) {
     WriteToConsole(out, std::string_view(data, size));
     return 0;
   }
-  DWORD error = WriteBytes(out, data, size);
+  std::string bytes = InStreamCodePage(std::string_view(data, size));
+  DWORD error = WriteBytes(out, bytes.data(), bytes.size());
   // A device failure ends the program; a full disk or a closed pipe only loses the bytes.
   const SystemErrorMapping* row = MappingOf(error);
   return row != nullptr && row->device_failure ? row->on_transfer : 0;
@@ -354,7 +370,8 @@ void WriteStderr(const std::string& text) {
   if (IsConsole(err)) {
     WriteConsoleText(err, text);
   } else {
-    WriteBytes(err, text.data(), text.size());
+    std::string bytes = InStreamCodePage(text);
+    WriteBytes(err, bytes.data(), bytes.size());
   }
 }
 
@@ -477,7 +494,7 @@ Outcome OpenFileForReading(const char* name, FileHandle* handle, bool* missing) 
   HANDLE file = OpenName(name, GENERIC_READ, OPEN_EXISTING);
   DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
   *missing = error == ERROR_FILE_NOT_FOUND;
-  if (*missing) return {};
+  if (*missing) return {0, SystemMessage(error)};
   if (file == INVALID_HANDLE_VALUE) return Failed(error, kOpen);
   return Adopt(file, 0, handle);
 }
@@ -638,6 +655,56 @@ Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
   if (error == 0) return {};
   return {kIllegalFunctionCall, "cannot collect the status of the interpreter " + Narrow(path) +
                                     ": " + SystemMessage(error)};
+}
+
+namespace {
+
+// 100-nanosecond ticks from 1601, where FILETIME counts, to 1970.
+constexpr int64_t kTicksBefore1970 = 116444736000000000;
+constexpr int64_t kTicksPerSecond = 10000000;
+
+bool SecondsOfSystemTime(const SYSTEMTIME& utc, int64_t* seconds) {
+  FILETIME ticks{};
+  if (!SystemTimeToFileTime(&utc, &ticks)) return false;
+  int64_t count = (static_cast<int64_t>(ticks.dwHighDateTime) << 32) | ticks.dwLowDateTime;
+  *seconds = (count - kTicksBefore1970) / kTicksPerSecond;
+  return true;
+}
+
+// True when the local clock shows the minute of `time` at the moment `seconds`.
+bool ShowsAt(int64_t seconds, const SYSTEMTIME& time) {
+  int64_t count = seconds * kTicksPerSecond + kTicksBefore1970;
+  FILETIME ticks{static_cast<DWORD>(count), static_cast<DWORD>(count >> 32)};
+  SYSTEMTIME utc{};
+  SYSTEMTIME local{};
+  return FileTimeToSystemTime(&ticks, &utc) &&
+         SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local) && local.wYear == time.wYear &&
+         local.wMonth == time.wMonth && local.wDay == time.wDay && local.wHour == time.wHour &&
+         local.wMinute == time.wMinute;
+}
+
+}  // namespace
+
+bool SecondsOfLocalTime(const LocalTime& time, int64_t* seconds) {
+  SYSTEMTIME local{};
+  local.wYear = static_cast<WORD>(time.year);
+  local.wMonth = static_cast<WORD>(time.month);
+  local.wDay = static_cast<WORD>(time.day);
+  local.wHour = static_cast<WORD>(time.hour);
+  local.wMinute = static_cast<WORD>(time.minute);
+  SYSTEMTIME utc{};
+  if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc) ||
+      !SecondsOfSystemTime(utc, seconds)) {
+    return false;
+  }
+  // A minute shown twice, when summer time ends, counts as its first showing, one summer-time
+  // shift earlier, whichever showing the call chose.
+  TIME_ZONE_INFORMATION zone{};
+  if (GetTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID || zone.DaylightBias == 0) return true;
+  int64_t shift =
+      60 * static_cast<int64_t>(zone.DaylightBias < 0 ? -zone.DaylightBias : zone.DaylightBias);
+  if (ShowsAt(*seconds - shift, local)) *seconds -= shift;
+  return true;
 }
 
 void ExitProcess(int status) { ::ExitProcess(static_cast<UINT>(status)); }

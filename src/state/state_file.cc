@@ -100,6 +100,9 @@ platform::Outcome PutBack(int64_t offset, size_t written, const RecordImage& ear
   return platform::CutFile(g_state_file.handle, earlier.file_length);
 }
 
+// The system's words for a file opened for reading that is missing.
+std::string g_missing_reason;
+
 }  // namespace
 
 void OpenStateFile(const char* name) {
@@ -116,7 +119,16 @@ void OpenStateFileForReading(const char* name) {
   platform::Outcome outcome =
       platform::OpenFileForReading(name, &g_state_file.handle, &g_state_file.missing);
   if (outcome.error != 0) Fail(outcome);
+  g_missing_reason = outcome.reason;
   g_state_file.open = true;
+}
+
+void OpenExistingStateFileForReading(const char* name) {
+  OpenStateFileForReading(name);
+  if (!g_state_file.missing) return;
+  g_state_file.open = false;
+  g_state_file.missing = false;
+  RunError(kPathNotFound, g_state_file.name + ": " + g_missing_reason);
 }
 
 void CloseStateFile() {

@@ -17,8 +17,11 @@ constexpr int32_t kLastRunRecord = 2;
 /// The number of backup codes, 0 to 9, each with a record of its own.
 constexpr int kCodeCount = 10;
 
-/// The record of code `code` (0 to 9): the records after the last-run stamp, in code order.
-constexpr int32_t CodeRecord(int code) { return kLastRunRecord + 1 + code; }
+/// The record of code 0, the first after the last-run stamp.
+constexpr int32_t kFirstCodeRecord = kLastRunRecord + 1;
+
+/// The record of code `code` (0 to 9); the one way to name it.
+constexpr int32_t CodeRecord(int code) { return kFirstCodeRecord + code; }
 
 /// The two 5-byte halves of the record buffer.
 enum class Field { kA, kB };
@@ -29,6 +32,10 @@ void OpenStateFile(const char* name = kStateFileName);
 /// Opens the state file for reading only, for a run that must not change it; a missing file is
 /// not created and reads as an empty one.
 void OpenStateFileForReading(const char* name = kStateFileName);
+
+/// Opens the state file for reading only, never creating it; a missing file fails as one that
+/// cannot be opened.
+void OpenExistingStateFileForReading(const char* name = kStateFileName);
 
 /// Closes the state file, if it is open; no record operation may follow.
 void CloseStateFile();

@@ -41,7 +41,10 @@ std::vector<std::string> Environment(const RunOptions& options) {
     for (const std::string& name : names) replaced = replaced || HasName(*entry, name);
     if (!replaced) result.push_back(*entry);
   }
-  result.push_back("TZ=UTC");
+  // UTC unless the test names a zone of its own.
+  bool own_zone = false;
+  for (const std::string& entry : options.env) own_zone = own_zone || HasName(entry, "TZ");
+  if (!own_zone) result.push_back("TZ=UTC");
   if (!options.clock.empty()) result.push_back("TAVISEL_TEST_CLOCK=" + options.clock);
   for (const std::string& entry : options.env) result.push_back(entry);
   return result;

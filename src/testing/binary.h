@@ -73,7 +73,8 @@ struct TerminalStep {
   bool shell_modes = false;  ///< line editing, echo and signal keys on, as bash puts them back
 };
 
-/// Runs the binary in `dir` (TZ=UTC) and collects its output and exit status.
+/// Runs the binary in `dir` (TZ=UTC unless `options.env` sets TZ) and collects its output and exit
+/// status.
 RunResult RunTavisel(const std::string& dir, const RunOptions& options);
 
 /// Holds the advisory lock of a file, as another program of the same kind would, while it lives.

@@ -41,8 +41,9 @@ struct Call {
 
 /// How a chosen call goes wrong.
 enum class FaultKind {
-  kError,       ///< gives `error` and `reason` and does nothing; a lock gives `lock_state`
-  kShortWrite,  ///< a write stores only its first `put` bytes and says so
+  kError,       ///< gives `error` and `reason` and does nothing; a lock gives `lock_state`, the
+                ///< interpreter fails to start
+  kShortWrite,  ///< a write stores only its first `put` bytes and says so; elsewhere as kError
   kEndRun,      ///< the run ends at the call before it does anything, as if killed there
   kStatusLost,  ///< the interpreter runs the command, then gives `error` and `reason`
 };
