@@ -226,6 +226,23 @@ TEST(BackupRunTest, SignalToEndTheRunGoesOnToTheCommand) {
   }
 }
 
+// Without its command's status the run cannot tell that the copy is whole: it fails, and the
+// code's record claims no copy, although the command ran.
+TEST(BackupRunTest, StatusThatCannotBeCollectedFailsTheRun) {
+  TempDir dir;
+  WriteFile(dir.File("Tavisel.dat"), ControlRecord(" 0   ") + kZeros + kZeros + " 7600 100 ");
+  RunOptions options = BackupOptions("/bin/sh", {"echo @ > ran"}, "1992-11-03 10:15:00");
+  options.status_lost = true;
+  RunResult result = RunTavisel(dir.path, options);
+  EXPECT_EQ(result.status, 5);
+  EXPECT_NE(result.output.find("\r\nIllegal function call in module TAVISEL  at address "),
+            std::string::npos);
+  EXPECT_EQ(result.errors,
+            "tavisel: cannot collect the status of the interpreter /bin/sh: No child processes\n");
+  EXPECT_EQ(ReadFile(dir.File("ran")), "1\n");
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(30), "    0    0");
+}
+
 TEST(BackupRunTest, InterpreterThatCannotStartLeavesTheCodesRecordAsItWas) {
   TempDir dir;
   RunResult result =

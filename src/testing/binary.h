@@ -59,7 +59,8 @@ struct RunOptions {
   std::vector<int> ignored_signals;  ///< signals the program starts with ignored
   std::vector<int> blocked_signals;  ///< signals the program starts with blocked
   long file_size_limit = -1;         ///< a limit on the size of files it writes, in bytes
-  bool background = false;  ///< on a terminal: in a process group that is not its foreground
+  bool status_lost = false;  ///< its waits for a child fail with ECHILD, as for one not its own
+  bool background = false;   ///< on a terminal: in a process group that is not its foreground
 };
 
 /// One step of a session on a terminal: wait for a text (if any), let the pause pass, then,
