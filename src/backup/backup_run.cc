@@ -38,13 +38,13 @@ std::string StampLastRun() {
 }
 
 // The code's target is about to change, so until the command has ended well its record claims
-// no copy; the claim is on the disk before the command starts.
+// no copy; the claim is on the disk before the command starts, or the command does not start.
 RecordImage ClearCodeRecord(int32_t record) {
   LockStateFile();
   RecordImage earlier = ReadRecordImage(record);
   SetNeverUsedFields();
   WriteRecord(record);
-  SyncStateFile();
+  SyncStateFile(record, earlier);
   UnlockStateFile();
   return earlier;
 }

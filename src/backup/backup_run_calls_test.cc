@@ -16,6 +16,8 @@ using memory_platform::g_system;
 using memory_platform::MemorySystem;
 using memory_platform::RunProgramToEnd;
 using testing_support::ControlRecord;
+using testing_support::kReset;
+using testing_support::kZeros;
 
 // 22 December 2026 at 10:15 is day 20080, minute 615.
 const platform::LocalTime kClock = {2026, 12, 22, 10, 15, 30, 0};
@@ -83,6 +85,42 @@ TEST(BackupRunCallsTest, InterpreterThatCannotStartPutsTheRecordBackAndKeepsAGro
     EXPECT_EQ(RunProgramToEnd({"tavisel", "true @"}), kFileNotFound) << c.name;
     EXPECT_EQ(g_system.file, c.file_after) << c.name;
     EXPECT_FALSE(g_system.file_open || g_system.locked) << c.name;
+  }
+}
+
+// Fail closed: a cleared record that may not be on the disk goes back as it was and the command
+// does not run; a command whose status cannot be had claims no copy, whatever it did.
+TEST(BackupRunCallsTest, SyncOrStatusThatFailsClaimsNoCopy) {
+  const std::string kEarlier = " 7600 100 ";
+  const std::string kBefore = ControlRecord(" 0   ") + kZeros + kZeros + kEarlier;
+  struct Case {
+    const char* name;
+    const char* call;
+    memory_platform::FaultKind kind;
+    int error;
+    std::string reason;
+    std::string code_record;
+    bool ran;
+  };
+  const Case kCases[] = {
+      {"the sync before the command", "sync", memory_platform::FaultKind::kError, kDeviceIoError,
+       "Input/output error", kEarlier, false},
+      {"the command's status", "run true 1", memory_platform::FaultKind::kStatusLost,
+       kIllegalFunctionCall, "cannot collect the status", kReset, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    StartSystem(kBefore);
+    RunProgramToEnd({"tavisel", "true @"});
+    size_t call = memory_platform::IndexOfCall(c.call);
+    StartSystem(kBefore);
+    g_system.faults = {{call, c.kind, c.error, c.reason}};
+    EXPECT_EQ(RunProgramToEnd({"tavisel", "true @"}), c.error);
+    EXPECT_EQ(g_system.file.substr(30), c.code_record);
+    EXPECT_EQ(memory_platform::CallsOf(memory_platform::CallKind::kInterpreter).size(),
+              c.ran ? 1u : 0u);
+    EXPECT_NE(g_system.err.find(c.reason), std::string::npos) << g_system.err;
+    EXPECT_FALSE(g_system.file_open || g_system.locked);
   }
 }
 

@@ -107,6 +107,7 @@ std::string g_missing_reason;
 
 void OpenStateFile(const char* name) {
   g_state_file.name = name;
+  g_record_in_use = 0;
   platform::Outcome outcome = platform::OpenSharedFile(name, &g_state_file.handle);
   if (outcome.error != 0) Fail(outcome);
   g_state_file.open = true;
@@ -114,6 +115,7 @@ void OpenStateFile(const char* name) {
 
 void OpenStateFileForReading(const char* name) {
   g_state_file.name = name;
+  g_record_in_use = 0;
   platform::Outcome outcome =
       platform::OpenFileForReading(name, &g_state_file.handle, &g_state_file.missing);
   if (outcome.error != 0) Fail(outcome);
@@ -154,10 +156,12 @@ void UnlockStateFile() {
   g_state_file.locked = false;
 }
 
-void SyncStateFile() {
+void SyncStateFile(int32_t n, const RecordImage& earlier) {
   if (!g_state_file.open) RunError(kBadFileNameOrNumber);
   platform::Outcome outcome = platform::SyncFile(g_state_file.handle);
-  if (outcome.error != 0) Fail(outcome);
+  if (outcome.error == 0) return;
+  RestoreRecord(n, earlier);
+  Fail(outcome);
 }
 
 void ReadRecord(int32_t n) {

@@ -48,9 +48,6 @@ void LockStateFile();
 /// Lets the state file's lock go.
 void UnlockStateFile();
 
-/// Puts the records written so far on the disk.
-void SyncStateFile();
-
 /// Reads record n (from 1) into the buffer; bytes beyond the end of the file read as zero bytes.
 /// It becomes the record in use.
 void ReadRecord(int32_t n);
@@ -71,6 +68,10 @@ struct RecordImage {
   std::string bytes;
   int64_t file_length = 0;
 };
+
+/// Puts the records written so far on the disk. Where that fails, record n goes back as
+/// `earlier` shows it before the run fails, so that the file claims nothing the disk may lack.
+void SyncStateFile(int32_t n, const RecordImage& earlier);
 
 /// Reads record n into the buffer and gives its image; it becomes the record in use.
 RecordImage ReadRecordImage(int32_t n);
