@@ -389,6 +389,11 @@ BOOL WINAPI NoteInterrupt(DWORD event) {
   return TRUE;
 }
 
+bool WasInterrupted() { return InterlockedCompareExchange(&g_interrupted, 0, 0) != 0; }
+
+// How long a console run waits for the handler of an interrupt key that came during the command.
+constexpr DWORD kLateInterruptMs = 250;
+
 // What the system gives a process that an interrupt key ended.
 constexpr DWORD kInterruptedStatus = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 
@@ -638,10 +643,12 @@ Outcome RunInterpreter(const std::string& command, int* exit_status) {
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   // An interrupted command may still end with 0 (a cmd that read the key as the end of its
-  // input): it made no complete copy.
-  if (status == 0 && InterlockedCompareExchange(&g_interrupted, 0, 0) != 0) {
-    status = kInterruptedStatus;
+  // input): it made no complete copy. The system runs the handler in a thread of its own, which
+  // may come after the command has ended: where keys can be typed, it is given a moment.
+  if (status == 0 && !WasInterrupted() && IsConsole(GetStdHandle(STD_INPUT_HANDLE))) {
+    Sleep(kLateInterruptMs);
   }
+  if (status == 0 && WasInterrupted()) status = kInterruptedStatus;
   *exit_status = static_cast<int>(status);
   // The handler stays to the end of the run (the key prompt takes it off): the system runs it
   // in a thread of its own, which may come after the command has ended, and the default
