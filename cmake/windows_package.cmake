@@ -16,6 +16,13 @@ if(TAVISEL_MANDOC)
     VERBATIM)
   add_custom_target(tavisel_manual_text ALL DEPENDS ${manual_text})
   install(FILES ${manual_text} DESTINATION .)
+  if(BUILD_TESTING)
+    # The zip's manual speaks Windows: its interpreter and scheduler, and none of POSIX's.
+    add_test(NAME windows_manual_text
+             COMMAND sh -c "grep -q '%COMSPEC%\" /D /S /C' \"$0\" && grep -q schtasks \"$0\" && ! grep -E -q '/bin/sh|crontab|flock' \"$0\""
+                     ${manual_text})
+    set_tests_properties(windows_manual_text PROPERTIES TIMEOUT ${TAVISEL_TEST_TIMEOUT})
+  endif()
 else()
   message(WARNING "mandoc was not found: the zip holds the manual page's source, tavisel.1.")
   install(FILES ${PROJECT_SOURCE_DIR}/doc/tavisel.1 DESTINATION .)

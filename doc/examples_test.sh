@@ -274,8 +274,15 @@ read_page() {
   local doc=doc/tavisel.1 n=0 line text start=0 in_display=0 in_spec=0 spec_end=-9 has_spec=0
   local -a block=()
   pending_spec=()
+  local windows=0
   while IFS= read -r line || [[ -n $line ]]; do
     n=$((n + 1))
+    # The text that the Windows build's manual has in place of the POSIX one is not run here.
+    if [[ $line == '.ie \n(Wi \{\' ]]; then windows=1; fi
+    if ((windows)); then
+      [[ $line == '.\}' ]] && windows=0
+      continue
+    fi
     if ((in_display)); then
       if [[ $line == .Ed ]]; then
         take_block "$doc" "$start" display "$has_spec" "${block[@]}"

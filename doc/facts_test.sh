@@ -129,7 +129,10 @@ code_mappings() {
       gsub(/[{},]/, " ")
       name = $1
       if (name ~ /^k/) name = snake(name)
-      print name, number[$2], number[$3]
+      transfer = number[$3]
+      # The number on a character device, where it differs from the disk.
+      if ($5 ~ /^k/) transfer = transfer "; " number[$5] " on a character device"
+      print name, number[$2], transfer
     }
     /^constexpr ErrorNumber kUnmappedError = / { sub(/;$/, ""); unmapped = number[$5] }
     END { print "any-other", unmapped, unmapped }' "$root/src/error_number.h" "$1" | sort
@@ -137,7 +140,7 @@ code_mappings() {
 # documented_mappings ROWS: the rows of a document's table, one name a line.
 documented_mappings() {
   awk -F'\037' '{ n = split($1, names, ", ")
-                for (i = 1; i <= n; i++) { name = names[i]; gsub(/`/, "", name)
+                for (i = 1; i <= n; i++) { name = names[i]; gsub(/`/, "", name); sub(/ \(.*\)$/, "", name)
                                            if (name == "any other") name = "any-other"
                                            print name, $2, $3 } }' "$1" | sort
 }

@@ -226,7 +226,7 @@ TEST(WindowsProgramTest, HistoryWithATrailingBlankAndSlashQuestion) {
   TempDir dir;
   Launched history = RunIn(dir, L" /history  ", "", {L"COMSPEC=C:\\nonexistent\\cmd.exe"});
   EXPECT_EQ(history.status, 0u);
-  EXPECT_EQ(history.output.substr(0, sizeof kBanner - 1), kBanner);
+  EXPECT_EQ(history.output.substr(0, kBanner.size()), kBanner);
   EXPECT_FALSE(Contains(history.output, "Command is")) << history.output;
   EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 20), std::string(20, '\0'));
 

@@ -46,12 +46,12 @@ constexpr bool kSlashQuestionIsHelp = false;
 #define TAVISEL_HELP_WORDS "       tavisel --help | --version\n"
 #define TAVISEL_HELP_INTERPRETER \
   "Runs COMMAND-TEMPLATE through /bin/sh (or $COMSPEC) with a one-digit backup code,\n"
-#define TAVISEL_HELP_EXAMPLES                                  \
-  "  tavisel 'rsync -a --delete ~/docs/ /mnt/backup/set-@/'\n" \
-  "  tavisel 'tar -czf /mnt/backup/docs-@.tar.gz -C ~ docs'\n" \
-  "  tavisel --check 36h || echo 'the backup is stale' >&2\n"  \
+#define TAVISEL_HELP_EXAMPLES                                                 \
+  "  tavisel 'rsync -a --delete ~/docs/ /mnt/backup/set-@/'\n"                \
+  "  tavisel 'tar -czf /mnt/backup/docs-@.tar.gz -C ~ docs'\n"                \
+  "  tavisel --check 36h || echo 'the backup is stale' >&2\n"                 \
   "  tar -xzf /mnt/backup/docs-$(tavisel --pick 3d).tar.gz docs/report.odt\n" \
-  "\n"                                                         \
+  "\n"                                                                        \
   "See man tavisel for the whole manual.\n"
 #endif
 
@@ -59,7 +59,8 @@ const char kHelp[] =
     "Usage: tavisel [-n] [--] COMMAND-TEMPLATE...\n"
     "       tavisel /HISTORY\n"
     "       tavisel --check AGE\n"
-    "       tavisel --list | --pick WHEN | --history\n" TAVISEL_HELP_WORDS "\n" TAVISEL_HELP_INTERPRETER
+    "       tavisel --list | --pick WHEN | --history\n" TAVISEL_HELP_WORDS
+    "\n" TAVISEL_HELP_INTERPRETER
     "0 to 9, in place of every @. Each run takes the next code from a fixed rotation of\n"
     "200 positions, so that ten targets hold copies of many ages. tavisel /HISTORY lists\n"
     "how old the complete copy behind each code is.\n"

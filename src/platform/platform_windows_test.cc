@@ -58,6 +58,35 @@ TEST(WindowsTextTest, Utf8AndUtf16RoundTrip) {
             L"a\uFFFDb");
 }
 
+// The device failures that end the program when a write to standard output meets them, on a
+// disk and on a character device; the other refusals only lose the bytes.
+TEST(WindowsDeviceFailureTest, SystemErrorsGiveTheDeviceFailureTable) {
+  struct {
+    DWORD error;
+    int disk;
+    int char_device;
+  } cases[] = {
+      {ERROR_SHARING_VIOLATION, kPermissionDenied, kPermissionDenied},
+      {ERROR_LOCK_VIOLATION, kPermissionDenied, kPermissionDenied},
+      {ERROR_WRITE_PROTECT, kPermissionDenied, kPermissionDenied},
+      {ERROR_BAD_UNIT, kDeviceUnavailable, kDeviceUnavailable},
+      {ERROR_NOT_READY, kDiskNotReady, kDeviceTimeout},
+      {ERROR_NOT_DOS_DISK, kDiskMediaError, kDeviceIoError},
+      {ERROR_OUT_OF_PAPER, kOutOfPaper, kOutOfPaper},
+      {ERROR_WRITE_FAULT, kDeviceFault, kDeviceFault},
+      {ERROR_CRC, kDeviceIoError, kDeviceIoError},
+      {ERROR_SECTOR_NOT_FOUND, kDeviceIoError, kDeviceIoError},
+      {ERROR_GEN_FAILURE, kDeviceIoError, kDeviceIoError},
+      {ERROR_NO_DATA, 0, 0},
+      {ERROR_DISK_FULL, 0, 0},
+      {ERROR_ACCESS_DENIED, 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::DeviceFailureNumber(c.error, false), c.disk) << c.error;
+    EXPECT_EQ(platform::DeviceFailureNumber(c.error, true), c.char_device) << c.error;
+  }
+}
+
 std::string FileIn(const TempDir& dir) { return dir.File("Tavisel.dat"); }
 
 TEST(WindowsStateFileTest, CreatesReadsWritesAndCutsAtOffsets) {

@@ -17,9 +17,9 @@
 namespace platform {
 namespace {
 
-// Whether a failed call was opening (or creating) the file or moving bytes decides the error
-// number of some system errors.
-enum Action { kOpen, kTransfer };
+// Whether a failed call was opening (or creating) the file or moving bytes, and whether to a
+// disk or a character device, decides the error number of some system errors.
+enum Action { kOpen, kTransfer, kCharDeviceTransfer };
 
 // ERROR_DISK_QUOTA_EXCEEDED, which MinGW's headers lack.
 constexpr DWORD kDiskQuotaExceeded = 1295;
@@ -28,7 +28,8 @@ struct SystemErrorMapping {
   DWORD error;
   ErrorNumber on_open;
   ErrorNumber on_transfer;
-  bool device_failure;  // also ends the program when it refuses a write to standard output
+  bool device_failure;     // also ends the program when it refuses a write to standard output
+  int on_char_device = 0;  // on a character device, when it differs from a disk
 };
 
 // The one table from the system's error codes to the program's error numbers (documented in
@@ -41,21 +42,27 @@ constexpr SystemErrorMapping kSystemErrorMappings[] = {
     {ERROR_ACCESS_DENIED, kPathFileAccessError, kPathFileAccessError, false},
     {ERROR_INVALID_HANDLE, kPathFileAccessError, kPathFileAccessError, false},
     {ERROR_INVALID_NAME, kBadFileNameOrNumber, kBadFileNameOrNumber, false},
-    {ERROR_SHARING_VIOLATION, kPermissionDenied, kPermissionDenied, false},
-    {ERROR_LOCK_VIOLATION, kPermissionDenied, kPermissionDenied, false},
-    {ERROR_WRITE_PROTECT, kPermissionDenied, kPermissionDenied, false},
+    {ERROR_SHARING_VIOLATION, kPermissionDenied, kPermissionDenied, true},
+    {ERROR_LOCK_VIOLATION, kPermissionDenied, kPermissionDenied, true},
+    {ERROR_WRITE_PROTECT, kPermissionDenied, kPermissionDenied, true},
     {ERROR_TOO_MANY_OPEN_FILES, kTooManyFiles, kTooManyFiles, false},
     {ERROR_DISK_FULL, kTooManyFiles, kDiskFull, false},
     {ERROR_HANDLE_DISK_FULL, kTooManyFiles, kDiskFull, false},
     {kDiskQuotaExceeded, kTooManyFiles, kDiskFull, false},
     {ERROR_FILE_TOO_LARGE, kPathFileAccessError, kDiskFull, false},
-    {ERROR_NOT_READY, kDiskNotReady, kDiskNotReady, true},
-    {ERROR_CRC, kDiskMediaError, kDiskMediaError, true},
-    {ERROR_SECTOR_NOT_FOUND, kDiskMediaError, kDiskMediaError, true},
+    // The device failures, the system's codes of the critical errors of a drive or printer.
+    {ERROR_BAD_UNIT, kDeviceUnavailable, kDeviceUnavailable, true},
+    {ERROR_NOT_READY, kDiskNotReady, kDiskNotReady, true, kDeviceTimeout},
+    {ERROR_NOT_DOS_DISK, kDiskMediaError, kDiskMediaError, true, kDeviceIoError},
+    {ERROR_OUT_OF_PAPER, kOutOfPaper, kOutOfPaper, true},
     {ERROR_WRITE_FAULT, kDeviceFault, kDeviceFault, true},
+    {ERROR_BAD_COMMAND, kDeviceIoError, kDeviceIoError, true},
+    {ERROR_CRC, kDeviceIoError, kDeviceIoError, true},
+    {ERROR_BAD_LENGTH, kDeviceIoError, kDeviceIoError, true},
+    {ERROR_SEEK, kDeviceIoError, kDeviceIoError, true},
+    {ERROR_SECTOR_NOT_FOUND, kDeviceIoError, kDeviceIoError, true},
     {ERROR_READ_FAULT, kDeviceIoError, kDeviceIoError, true},
     {ERROR_GEN_FAILURE, kDeviceIoError, kDeviceIoError, true},
-    {ERROR_OUT_OF_PAPER, kOutOfPaper, kOutOfPaper, true},
     {ERROR_SEM_TIMEOUT, kDeviceTimeout, kDeviceTimeout, true},
     {ERROR_DEV_NOT_EXIST, kDeviceUnavailable, kDeviceUnavailable, false},
     {ERROR_BAD_NETPATH, kDeviceUnavailable, kDeviceUnavailable, false},
@@ -83,7 +90,12 @@ const SystemErrorMapping* MappingOf(DWORD error) {
 int ErrorNumberFor(DWORD error, Action action) {
   const SystemErrorMapping* row = MappingOf(error);
   if (row == nullptr) return kUnmappedError;
+  if (action == kCharDeviceTransfer && row->on_char_device != 0) return row->on_char_device;
   return action == kOpen ? row->on_open : row->on_transfer;
+}
+
+Action TransferOn(HANDLE handle) {
+  return GetFileType(handle) == FILE_TYPE_CHAR ? kCharDeviceTransfer : kTransfer;
 }
 
 // The system's own text of an error, without its closing period and line end.
@@ -316,6 +328,13 @@ std::wstring TextAfterWords(std::wstring_view line, int words) {
   return std::wstring(line.substr(at));
 }
 
+// A device failure ends the program; a full disk or a closed pipe only loses the bytes.
+int DeviceFailureNumber(unsigned long error, bool char_device) {
+  const SystemErrorMapping* row = MappingOf(error);
+  if (row == nullptr || !row->device_failure) return 0;
+  return ErrorNumberFor(error, char_device ? kCharDeviceTransfer : kTransfer);
+}
+
 // A medium that is missing (a drive not ready) fails the call instead of asking on the screen,
 // which no one may be there to answer. Only this thread's setting, so the command keeps the
 // caller's. The other needs of POSIX have no counterpart: a file never takes a standard
@@ -360,9 +379,7 @@ int WriteStdout(const char* data, size_t size) {
   }
   std::string bytes = InStreamCodePage(std::string_view(data, size));
   DWORD error = WriteBytes(out, bytes.data(), bytes.size());
-  // A device failure ends the program; a full disk or a closed pipe only loses the bytes.
-  const SystemErrorMapping* row = MappingOf(error);
-  return row != nullptr && row->device_failure ? row->on_transfer : 0;
+  return DeviceFailureNumber(error, TransferOn(out) == kCharDeviceTransfer);
 }
 
 void WriteStderr(const std::string& text) {
@@ -388,6 +405,11 @@ BOOL WINAPI NoteInterrupt(DWORD event) {
   InterlockedExchange(&g_interrupted, 1);
   return TRUE;
 }
+
+bool WasInterrupted() { return InterlockedCompareExchange(&g_interrupted, 0, 0) != 0; }
+
+// How long a console run waits for the handler of an interrupt key that came during the command.
+constexpr DWORD kLateInterruptMs = 250;
 
 // What the system gives a process that an interrupt key ended.
 constexpr DWORD kInterruptedStatus = 0xC000013A;  // STATUS_CONTROL_C_EXIT
@@ -507,7 +529,7 @@ Outcome ReadAt(FileHandle handle, int64_t offset, char* data, size_t size, size_
     if (!ReadFile(Handle(handle), data + *got, static_cast<DWORD>(size - *got), &n, &at)) {
       DWORD error = GetLastError();
       if (error == ERROR_HANDLE_EOF) break;
-      return Failed(error, kTransfer);
+      return Failed(error, TransferOn(Handle(handle)));
     }
     if (n == 0) break;
     *got += n;
@@ -526,7 +548,7 @@ Outcome WriteAt(FileHandle handle, int64_t offset, const char* data, size_t size
   if (error == ERROR_ACCESS_DENIED && handle.refusal != 0) {
     return Failed(static_cast<DWORD>(handle.refusal), kTransfer);
   }
-  return Failed(error, kTransfer);
+  return Failed(error, TransferOn(Handle(handle)));
 }
 
 // A device keeps no length of its own; it reads as empty.
@@ -644,10 +666,12 @@ Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   // An interrupted command may still end with 0 (a cmd that read the key as the end of its
-  // input): it made no complete copy.
-  if (status == 0 && InterlockedCompareExchange(&g_interrupted, 0, 0) != 0) {
-    status = kInterruptedStatus;
+  // input): it made no complete copy. The system runs the handler in a thread of its own, which
+  // may come after the command has ended: where keys can be typed, it is given a moment.
+  if (status == 0 && !WasInterrupted() && IsConsole(GetStdHandle(STD_INPUT_HANDLE))) {
+    Sleep(kLateInterruptMs);
   }
+  if (status == 0 && WasInterrupted()) status = kInterruptedStatus;
   end->exit_status = static_cast<int>(status);
   // The handler stays to the end of the run (the key prompt takes it off): the system runs it
   // in a thread of its own, which may come after the command has ended, and the default
