@@ -33,10 +33,19 @@ set(CPACK_PACKAGE_VENDOR "Tavisel maintainers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-windows-x86_64)
-set(CPACK_STRIP_FILES ON)
+# The linker stripped tavisel.exe already (CMakeLists.txt).
+set(CPACK_STRIP_FILES OFF)
 # Dates from the last commit, as for the tarball.
 find_package(Git QUIET)
 set(CPACK_TAVISEL_GIT "${GIT_EXECUTABLE}")
 set(CPACK_TAVISEL_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_reproducible.cmake)
 include(CPack)
+
+# Two builds of one commit in different folders make the same zip.
+if(BUILD_TESTING)
+  add_test(NAME windows_reproducible_zip
+           COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/reproducible_zip.sh ${PROJECT_SOURCE_DIR}
+                   ${CMAKE_BINARY_DIR}/reproducible)
+  set_tests_properties(windows_reproducible_zip PROPERTIES TIMEOUT 600)
+endif()
