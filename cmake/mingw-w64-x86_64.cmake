@@ -6,6 +6,7 @@ set(TAVISEL_MINGW_TRIPLE x86_64-w64-mingw32)
 
 set(CMAKE_C_COMPILER ${TAVISEL_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${TAVISEL_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${TAVISEL_MINGW_TRIPLE}-windres)
 
 # Libraries and headers of the target only; programs (wine, mandoc) of the build machine.
 set(CMAKE_FIND_ROOT_PATH /usr/${TAVISEL_MINGW_TRIPLE})

@@ -30,4 +30,14 @@ endif()
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-windows-x86_64)
+# The linker stripped tavisel.exe already (CMakeLists.txt).
+set(CPACK_STRIP_FILES OFF)
 include(CPack)
+
+# Two builds of one commit in different folders make the same zip.
+if(BUILD_TESTING)
+  add_test(NAME windows_reproducible_zip
+           COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/reproducible_zip.sh ${PROJECT_SOURCE_DIR}
+                   ${CMAKE_BINARY_DIR}/reproducible)
+  set_tests_properties(windows_reproducible_zip PROPERTIES TIMEOUT 600)
+endif()

@@ -69,6 +69,9 @@ package=$(one_file "$root/build-package/tavisel_*.deb")
   || { tail -n 30 "$work/second.log" >&2; fail "second cpack -G DEB"; }
 second=$(one_file "$work/second/tavisel_*.deb")
 cmp "$package" "$second" || fail "two builds of one commit gave different packages"
+if dpkg-deb --fsys-tarfile "$package" | grep -a -q -e "$root" -e "$work"; then
+  fail "the package holds a folder of its build"
+fi
 echo "two package builds: identical ($(stat -c %s "$package") bytes)"
 
 # lintian fails on errors and warnings only; the info and pedantic tags it shows are listed.
