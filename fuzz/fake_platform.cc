@@ -135,6 +135,16 @@ LockState LockFile(FileHandle handle, int /*wait_ms*/) {
 
 void UnlockFile(FileHandle handle) { fake_platform::CheckOpen(handle); }
 
+LockState LockCode(FileHandle handle, int /*code*/) {
+  fake_platform::CheckOpen(handle);
+  return LockState::kLocked;
+}
+
+bool IsSameFile(FileHandle handle, const char* /*name*/) {
+  fake_platform::CheckOpen(handle);
+  return true;
+}
+
 void CloseFile(FileHandle handle) {
   fake_platform::CheckOpen(handle);
   g_system.file_open = false;

@@ -30,9 +30,13 @@ void OpenStateFileForReading(const char* name = kStateFileName);
 /// Closes the state file, if it is open; no record operation may follow.
 void CloseStateFile();
 
-/// Takes the state file's lock for a read-modify-write of its records. Where another program
-/// holds it for seconds, says so on standard error and goes on without it for the rest of the
-/// run; where the file system has no locks, goes on without them.
+/// Takes the state file's lock for a read-modify-write of its records, waiting at most
+/// `wait_ms` for another program to let it go; false when it did not. Where the file system
+/// has no locks, says so once on standard error and gives true.
+bool TryLockStateFile(int wait_ms);
+
+/// Takes the state file's lock as TryLockStateFile does, and fails with error 70 where another
+/// program holds it for three seconds, before anything is written.
 void LockStateFile();
 
 /// Lets the state file's lock go.
@@ -40,6 +44,15 @@ void UnlockStateFile();
 
 /// Puts the records written so far on the disk.
 void SyncStateFile();
+
+/// Takes the lock of a backup code's target in the open state file, without waiting, until the
+/// file is closed; false while another run holds it. Where the file system has no locks, says so
+/// once and gives true.
+bool TryLockCode(int code);
+
+/// True when the state file's name still names the open file: no command removed, renamed or
+/// replaced it since it was opened.
+bool StateFileIsStillNamed();
 
 /// Reads record n (from 1) into the buffer; bytes beyond the end of the file read as zero bytes.
 void ReadRecord(int32_t n);
