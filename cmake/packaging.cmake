@@ -3,6 +3,25 @@
 # manual page under the prefix, and nothing else.
 include(GNUInstallDirs)
 
+# What every package says of itself, whatever its generator.
+set(CPACK_PACKAGE_NAME tavisel)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Tavisel maintainers")
+set(CPACK_PACKAGE_CONTACT "Tavisel maintainers <tavisel@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION
+    "tavisel runs a backup command (cp, tar, rsync, ...) with a one-digit code\n\
+in place of every @ of it. Each run takes the next code from a fixed\n\
+rotation of 200 positions, so ten targets are reused in turn and hold copies\n\
+of many ages. The date and time of each run are kept in a small file of the\n\
+current folder, and tavisel /HISTORY shows how old each code's copy is.")
+set(CPACK_STRIP_FILES ON)
+# Dates from the last commit and fixed folder modes, set when cpack runs.
+find_package(Git QUIET)
+set(CPACK_TAVISEL_GIT "${GIT_EXECUTABLE}")
+set(CPACK_TAVISEL_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_reproducible.cmake)
+
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/windows_package.cmake)
   return()
@@ -40,24 +59,6 @@ else()
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
           DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tarball EXCLUDE_FROM_ALL)
 endif()
-
-set(CPACK_PACKAGE_NAME tavisel)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "Tavisel maintainers")
-set(CPACK_PACKAGE_CONTACT "Tavisel maintainers <tavisel@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-    "tavisel runs a backup command (cp, tar, rsync, ...) with a one-digit code\n\
-in place of every @ of it. Each run takes the next code from a fixed\n\
-rotation of 200 positions, so ten targets are reused in turn and hold copies\n\
-of many ages. The date and time of each run are kept in a small file of the\n\
-current folder, and tavisel /HISTORY shows how old each code's copy is.")
-set(CPACK_STRIP_FILES ON)
-# Dates from the last commit and fixed folder modes, set when cpack runs.
-find_package(Git QUIET)
-set(CPACK_TAVISEL_GIT "${GIT_EXECUTABLE}")
-set(CPACK_TAVISEL_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/package_reproducible.cmake)
 
 if(TAVISEL_PACKAGE)
   set(CPACK_GENERATOR DEB)

@@ -1,5 +1,6 @@
-# The tests: one GoogleTest binary, a build of the program with a set clock for the dated runs,
-# and the checks of the manual page, of the documented examples and of the rotation pictures.
+# The tests: a GoogleTest binary on the real platform and one on the platform in memory, a build
+# of the program with a set clock for the dated runs, and the checks of the manual page, of the
+# documented examples and of the rotation pictures.
 find_package(GTest QUIET)
 if(NOT GTest_FOUND)
   message(FATAL_ERROR "GoogleTest was not found; the tests need it. On Debian or Ubuntu: "
@@ -34,6 +35,9 @@ target_compile_definitions(tavisel_tests PRIVATE
 add_dependencies(tavisel_tests tavisel tavisel_fixed_clock)
 include(GoogleTest)
 gtest_discover_tests(tavisel_tests DISCOVERY_TIMEOUT 30
+                     PROPERTIES TIMEOUT ${TAVISEL_TEST_TIMEOUT})
+target_link_libraries(tavisel_memory_tests PRIVATE GTest::gtest_main)
+gtest_discover_tests(tavisel_memory_tests DISCOVERY_TIMEOUT 30
                      PROPERTIES TIMEOUT ${TAVISEL_TEST_TIMEOUT})
 
 add_test(NAME manual_page_lint

@@ -21,11 +21,6 @@ void ReplaceCodeMarks(std::string* command, char code) {
   }
 }
 
-int32_t CodeRecordOf(char code) {
-  return RoundToInt32(static_cast<long double>(ParseNumber(std::string(1, code))) +
-                      kFirstCodeRecord);
-}
-
 // The stamp after the command may wait longer for the lock than the run's start: the copy is
 // made, and only its record is left to write.
 constexpr int kStampLockWaitMs = 30000;
@@ -138,7 +133,7 @@ int RunBackup(std::string command_text) {
   ReplaceCodeMarks(&command_text, code);
   Echo(command_text);
   CheckCommandLength(command_text);
-  int32_t record = CodeRecordOf(code);
+  int32_t record = CodeRecord(code - '0');
   HoldCode(turn);
   Claim claim = ClearCodeRecord(record);
   int exit_status = 0;

@@ -1,3 +1,5 @@
+// backup/ owns the backup run and what only it needs: the rotation of the codes and the
+// command line. This unit: the run itself, and the dry run that shows it without doing it.
 #pragma once
 
 #include <string>

@@ -14,6 +14,7 @@
 
 namespace {
 
+using testing_support::ControlRecord;
 using testing_support::kBanner;
 using testing_support::kZeros;
 using testing_support::ReadFile;
@@ -51,15 +52,15 @@ TEST(BackupRunTest, TwoRunsOnOneDay) {
                               "Command is \"copy *.dat c:\\backup\\day-1\"\r\n");
   EXPECT_EQ(first.status, 0);
   EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")),
-            "v1.1  1   " + std::string(" 7613 615 ") + kZeros + " 7613 615 ");
+            ControlRecord(" 1   ") + std::string(" 7613 615 ") + kZeros + " 7613 615 ");
   EXPECT_EQ(ReadFile(dir.File("args")), "-c\ncopy *.dat c:\\backup\\day-1\n");
 
   RunResult second =
       RunTavisel(dir.path, BackupOptions(interpreter, template_words, "1992-11-03 11:00:00"));
   EXPECT_EQ(second.output, kBanner + std::string("Last Code was at 10:15 on 03/11/92\r\n") +
                                "Command is \"copy *.dat c:\\backup\\day-2\"\r\n");
-  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")),
-            "v1.1  2   " + std::string(" 7613 660 ") + kZeros + " 7613 615 " + " 7613 660 ");
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), ControlRecord(" 2   ") + std::string(" 7613 660 ") +
+                                                   kZeros + " 7613 615 " + " 7613 660 ");
   EXPECT_EQ(ReadFile(dir.File("args")), "-c\ncopy *.dat c:\\backup\\day-2\n");
 }
 
@@ -92,12 +93,12 @@ TEST(BackupRunTest, StampsOfTodaysEraFitTheirFields) {
 
 TEST(BackupRunTest, EveryMarkGetsTheCodeAndNoMarkRunsUnchanged) {
   TempDir dir;
-  WriteFile(dir.File("Tavisel.dat"), "v1.1  14  ");
+  WriteFile(dir.File("Tavisel.dat"), ControlRecord(" 14  "));
   RunResult marks = RunTavisel(dir.path, BackupOptions("/bin/sh", {"echo @-@@"}));
   EXPECT_NE(marks.output.find("Command is \"echo 7-77\"\r\n7-77\n"), std::string::npos);
   RunResult plain = RunTavisel(dir.path, BackupOptions("/bin/sh", {"echo plain"}));
   EXPECT_NE(plain.output.find("Command is \"echo plain\"\r\nplain\n"), std::string::npos);
-  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 10), "v1.1  16  ");
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 10), ControlRecord(" 16  "));
 }
 
 TEST(BackupRunTest, SeveralWordsReachTheInterpreterAsTheSameWords) {
@@ -144,13 +145,13 @@ TEST(BackupRunTest, CodeRecordClaimsOnlyACompleteCopy) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     // Position 0 comes before 1, whose code is 1: record 4.
-    WriteFile(dir.File("Tavisel.dat"), "v1.1  0   " + kZeros + kZeros + kEarlier);
+    WriteFile(dir.File("Tavisel.dat"), ControlRecord(" 0   ") + kZeros + kZeros + kEarlier);
     RunOptions options = BackupOptions(c.comspec.empty() ? "/bin/sh" : c.comspec, {c.command},
                                        "1992-11-03 10:15:00");
     RunResult run = RunTavisel(dir.path, options);
     EXPECT_EQ(run.status, c.status);
     std::string state = ReadFile(dir.File("Tavisel.dat"));
-    EXPECT_EQ(state.substr(0, 20), "v1.1  1   " + kToday);
+    EXPECT_EQ(state.substr(0, 20), ControlRecord(" 1   ") + kToday);
     EXPECT_EQ(state.substr(30, 10), c.code_record);
     EXPECT_EQ(run.errors.find("code 1 holds no complete copy") != std::string::npos,
               c.told_on_stderr)
@@ -165,7 +166,7 @@ TEST(BackupRunTest, CodeRecordClaimsOnlyACompleteCopy) {
 
 TEST(BackupRunTest, ProgramKilledWhileTheCommandRunsLeavesNoClaim) {
   TempDir dir;
-  WriteFile(dir.File("Tavisel.dat"), "v1.1  0   " + kZeros + kZeros + " 7600 100 ");
+  WriteFile(dir.File("Tavisel.dat"), ControlRecord(" 0   ") + kZeros + kZeros + " 7600 100 ");
   RunOptions options = BackupOptions("/bin/sh", {"touch started; sleep 20"}, "1992-11-03 10:15:00");
   options.kill_when = "started";
   RunTavisel(dir.path, options);
@@ -180,14 +181,14 @@ TEST(BackupRunTest, InterpreterThatCannotStartLeavesTheCodesRecordAsItWas) {
             std::string::npos);
   EXPECT_EQ(result.status, 5);
   // Records 1 and 2 are written; the code's record 4 never was, and still is not.
-  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), "v1.1  1    7613 615 ");
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), ControlRecord(" 1   ") + " 7613 615 ");
   RunResult next = RunTavisel(dir.path, BackupOptions("/bin/true", {"true @"}));
   EXPECT_NE(next.output.find("Command is \"true 2\""), std::string::npos);
 }
 
 // A state file with a cursor at 13 and stamps on codes 1 and 4; the next run, at position 14,
 // takes code 4 (record 7).
-const std::string kStampedFile = "v1.1  13  " + std::string(" 7612 600 ") + kZeros + " 7610 100 " +
+const std::string kStampedFile = ControlRecord(" 13  ") + " 7612 600 " + kZeros + " 7610 100 " +
                                  kZeros + kZeros + " 7612 600 ";
 
 // Another program that holds the file's lock past the wait, as a stopped run or a reader with
@@ -211,7 +212,7 @@ TEST(BackupRunTest, LockHeldElsewhereFailsTheRunBeforeItWritesAnything) {
       }
       RunResult next = RunTavisel(dir.path, BackupOptions("/bin/sh", {"echo @ > ran"}));
       EXPECT_EQ(next.status, 0) << next.errors;
-      EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 10), "v1.1  14  ");
+      EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 10), ControlRecord(" 14  "));
       EXPECT_EQ(ReadFile(dir.File("ran")), "4\n");
       EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(30, 10), " 7610 100 ");
     }
@@ -275,7 +276,7 @@ TEST(BackupRunTest, CodeInUseByAnotherRunsCommandIsPassedOver) {
             "passed over\n");
   EXPECT_FALSE(testing_support::Exists(dir.File("ran")));
   std::string state = ReadFile(dir.File("Tavisel.dat"));
-  EXPECT_EQ(state.substr(0, 10), "v1.1  6   ");
+  EXPECT_EQ(state.substr(0, 10), ControlRecord(" 6   "));
   EXPECT_EQ(state.substr(30, 10), "    0    0");
   WriteFile(dir.File("go"), "");
   EXPECT_EQ(testing_support::WaitForChild(first), 1);
@@ -312,7 +313,7 @@ TEST(BackupRunTest, EightRunsInFlightNeverShareACode) {
   }
   for (int loop : loops) EXPECT_EQ(testing_support::WaitForChild(loop), 0);
   std::string state = ReadFile(dir.File("Tavisel.dat"));
-  EXPECT_EQ(state.substr(0, 10), "v1.1  40  ");
+  EXPECT_EQ(state.substr(0, 10), ControlRecord(" 40  "));
   for (char code = '0'; code <= '9'; ++code) {
     SCOPED_TRACE(code);
     EXPECT_FALSE(testing_support::Exists(dir.File(std::string("clash-") + code)));
@@ -329,7 +330,7 @@ TEST(BackupRunTest, EightRunsInFlightNeverShareACode) {
 // name or anywhere, and the run fails. A command that only reads the file is stamped.
 TEST(BackupRunTest, StampGoesOnlyToTheFileWhoseRecordWasCleared) {
   const std::string kClearedAt14 =
-      "v1.1  14   7613 615 " + kStampedFile.substr(20, 40) + "    0    0";
+      ControlRecord(" 14  ") + " 7613 615 " + kStampedFile.substr(20, 40) + "    0    0";
   const std::string kNotRecorded =
       "tavisel: Tavisel.dat: removed, renamed or replaced while the command ran; the copy with "
       "code 4 was made but could not be recorded\n";

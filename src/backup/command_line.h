@@ -1,3 +1,4 @@
+// The finished command: its length limit, and its run through the command interpreter.
 #pragma once
 
 #include <string>

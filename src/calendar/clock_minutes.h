@@ -1,3 +1,4 @@
+// Times of day and their minutes since midnight.
 #pragma once
 
 #include <string>

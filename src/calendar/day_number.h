@@ -1,3 +1,5 @@
+// calendar/ owns dates and times of day as the state file keeps them and the screens show
+// them, and the reading of the clock. This unit: dates and their day numbers.
 #pragma once
 
 #include <string>

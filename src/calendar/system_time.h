@@ -1,3 +1,4 @@
+// The clock's reading as the texts of a date and a time of day.
 #pragma once
 
 #include <string>

@@ -25,6 +25,7 @@ struct WriterCase {
   std::vector<Item> items;
   std::string expected;
   int column;
+  int width = 80;
 };
 
 void PrintTo(const WriterCase& c, std::ostream* out) { *out << c.name; }
@@ -110,6 +111,12 @@ const WriterCase kCases[] = {
      {{kWrite, std::string(56, 'a')}, {kWriteToZone, ""}},
      std::string(56, 'a') + "\r\n",
      0},
+    {"ZoneThatLeavesExactlyOneZoneIsTaken",
+     ConsoleMode::kStream,
+     {{kWrite, std::string(56, 'a')}, {kWriteToZone, ""}},
+     std::string(56, 'a') + k14,
+     70,
+     84},
     {"StreamCarriageReturnInsideAnItem", ConsoleMode::kStream, {{kWrite, "a\rb"}}, "a\r\nb", 1},
     {"StreamTabColumns",
      ConsoleMode::kStream,
@@ -143,7 +150,7 @@ class WriterTest : public ::testing::TestWithParam<WriterCase> {};
 TEST_P(WriterTest, WritesTheExpectedBytes) {
   const WriterCase& c = GetParam();
   int column = -1;
-  EXPECT_EQ(Capture(c.mode, c.items, &column), c.expected);
+  EXPECT_EQ(Capture(c.mode, c.items, &column, c.width), c.expected);
   EXPECT_EQ(column, c.column);
 }
 

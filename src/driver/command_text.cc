@@ -1,10 +1,6 @@
 #include "driver/command_text.h"
 
-namespace {
-
-char AsciiUpper(char byte) { return byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte; }
-
-}  // namespace
+#include "ascii.h"
 
 // On purpose the letters are not upper-cased: POSIX names are case-sensitive (README, "Platform
 // notes").

@@ -1,3 +1,4 @@
+// The command text: the arguments as one text, and whether it asks for the history.
 #pragma once
 
 #include <string>

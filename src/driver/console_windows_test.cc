@@ -13,6 +13,7 @@
 #include "platform/windows_text.h"
 #include "testing/binary.h"
 #include "testing/launcher_windows.h"
+#include "version.h"
 
 namespace {
 
@@ -174,17 +175,18 @@ class WindowsConsoleTest : public ::testing::Test {
 TEST_F(WindowsConsoleTest, UsageScreenShowsTheSameRows) {
   ConsoleRun run = RunOnConsole(console_, dir_, L"");
   const std::wstring k14(14, L' ');
-  std::vector<std::wstring> expected = {L"",
-                                        L"Tavisel Backups v1.1 - 3rd Nov 92",
-                                        L"",
-                                        k14 + L"TAVISEL <DOS COMMAND>",
-                                        k14 + L"TAVISEL /HISTORY",
-                                        L"",
-                                        L"Example:",
-                                        L"",
-                                        k14 + L"TAVISEL COPY *.DAT C:\\BACKUP\\DAY-@",
-                                        k14 + L"TAVISEL PKZIP \\ARCHIVE\\BACKUP-@ *.DAT",
-                                        L""};
+  std::vector<std::wstring> expected = {
+      L"",
+      L"Tavisel Backups " + platform::Widen(kVersionText) + L" - 3rd Nov 92",
+      L"",
+      k14 + L"TAVISEL <DOS COMMAND>",
+      k14 + L"TAVISEL /HISTORY",
+      L"",
+      L"Example:",
+      L"",
+      k14 + L"TAVISEL COPY *.DAT C:\\BACKUP\\DAY-@",
+      k14 + L"TAVISEL PKZIP \\ARCHIVE\\BACKUP-@ *.DAT",
+      L""};
   ASSERT_GE(run.rows.size(), expected.size());
   EXPECT_EQ(std::vector<std::wstring>(run.rows.begin(), run.rows.begin() + expected.size()),
             expected);

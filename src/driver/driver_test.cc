@@ -14,10 +14,11 @@
 
 namespace {
 
+using testing_support::ControlRecord;
 using testing_support::kBanner;
 using testing_support::ReadFile;
+using testing_support::RunOnTerminal;
 using testing_support::RunTavisel;
-using testing_support::RunTaviselOnTerminal;
 using testing_support::TempDir;
 
 const std::string k14(14, ' ');
@@ -52,7 +53,7 @@ TEST(DriverTest, BlankCommandLineShowsUsage) {
 
 TEST(DriverTest, UsageScreenOnATerminalShowsTheSameRows) {
   TempDir dir;
-  testing_support::RunResult result = RunTaviselOnTerminal(dir.path, {});
+  testing_support::RunResult result = RunOnTerminal(dir.path, {});
   EXPECT_EQ(WithoutCarriageReturns(result.output), WithoutCarriageReturns(kBanner + kUsage));
   EXPECT_EQ(result.status, 0);
 }
@@ -77,7 +78,7 @@ TEST(DriverTest, HistoryWithATrailingBlankIsACommand) {
   options.env = {"COMSPEC=/bin/true"};
   testing_support::RunResult result = RunTavisel(dir.path, options);
   EXPECT_NE(result.output.find("Command is \"/HISTORY \"\r\n"), std::string::npos);
-  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 10), "v1.1  1   ");
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 10), ControlRecord(" 1   "));
 }
 
 TEST(DriverTest, StateFileThatCannotBeOpenedGivesOnlyTheReport) {

@@ -19,6 +19,7 @@
 namespace {
 
 using platform::Widen;
+using testing_support::ControlRecord;
 using testing_support::kBanner;
 using testing_support::Launched;
 using testing_support::ReadFile;
@@ -93,8 +94,9 @@ TEST(WindowsProgramTest, WorkedBackupExampleAndHistory) {
                               "backup\\set-4\"\r\n";
   EXPECT_EQ(last.output.substr(0, kScreen.size()), kScreen);
   EXPECT_EQ(ReadFile(dir.File("backup\\set-4\\notes.txt")), "notes\r\n");
-  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), "v1.1  4   20080 540 " + kZeros + "20077 1290" +
-                                                   "20078 600 " + "20080 59  " + "20080 540 ");
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), ControlRecord(" 4   ") + "20080 540 " + kZeros +
+                                                   "20077 1290" + "20078 600 " + "20080 59  " +
+                                                   "20080 540 ");
 
   Launched history = RunIn(dir, L" /history", "2026-12-22 10:15:00");
   const std::string kLine(14, ' ');
@@ -104,9 +106,10 @@ TEST(WindowsProgramTest, WorkedBackupExampleAndHistory) {
                                 "Backup 2 at 10:00 on 20/12/26 is 2 Days Old\r\n" + kLine +
                                 "Backup 1 at 21:30 on 19/12/26 is 3 Days Old\r\n");
   const std::string kNeverUsed = "    0    0";
-  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")),
-            "v1.1  4   20080 540 " + kNeverUsed + "20077 1290" + "20078 600 " + "20080 59  " +
-                "20080 540 " + kNeverUsed + kNeverUsed + kNeverUsed + kNeverUsed + kNeverUsed);
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), ControlRecord(" 4   ") + "20080 540 " + kNeverUsed +
+                                                   "20077 1290" + "20078 600 " + "20080 59  " +
+                                                   "20080 540 " + kNeverUsed + kNeverUsed +
+                                                   kNeverUsed + kNeverUsed + kNeverUsed);
 }
 
 // As on Linux: the cursor and the last-run stamp are written before the command, the code's
@@ -131,13 +134,13 @@ TEST(WindowsProgramTest, CodeRecordClaimsOnlyACompleteCopy) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    WriteFile(dir.File("Tavisel.dat"), "v1.1  0   " + kZeros + kZeros + kEarlier);
+    WriteFile(dir.File("Tavisel.dat"), ControlRecord(" 0   ") + kZeros + kZeros + kEarlier);
     Launched result = RunIn(
         dir, L" " + c.command, "1992-11-03 10:15:00",
         c.comspec.empty() ? SystemComSpec() : std::vector<std::wstring>{L"ComSpec=" + c.comspec});
     EXPECT_EQ(result.status, c.status);
     std::string state = ReadFile(dir.File("Tavisel.dat"));
-    EXPECT_EQ(state.substr(0, 20), "v1.1  1   " + kToday);
+    EXPECT_EQ(state.substr(0, 20), ControlRecord(" 1   ") + kToday);
     EXPECT_EQ(state.substr(30, 10), c.code_record);
     EXPECT_EQ(Contains(result.errors, "code 1 holds no complete copy"), c.told_on_stderr)
         << result.errors;
@@ -195,7 +198,7 @@ TEST(WindowsProgramTest, LockHeldElsewhereFailsTheRun) {
       {true,
        "tavisel: Tavisel.dat: code 1 is in use by another run's command; position 1 is passed "
        "over\n",
-       "v1.1  1    7613 615 "},
+       ControlRecord(" 1   ") + " 7613 615 "},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -223,7 +226,7 @@ TEST(WindowsProgramTest, StampIsNotWrittenToARenamedFile) {
             "tavisel: Tavisel.dat: removed, renamed or replaced while the command ran; the copy "
             "with code 1 was made but could not be recorded\n");
   EXPECT_EQ(ReadFile(dir.File("archive.dat")),
-            "v1.1  1    7613 615 " + std::string(kZeros) + "    0    0");
+            ControlRecord(" 1   ") + " 7613 615 " + kZeros + "    0    0");
   EXPECT_EQ(GetFileAttributesW(Widen(dir.File("Tavisel.dat")).c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
@@ -258,7 +261,7 @@ TEST(WindowsProgramTest, CommandLineArrivesAsTyped) {
   Launched dry = RunIn(dir, L" -n  --   -x  \"@\"  ");
   EXPECT_EQ(dry.status, 0u);
   EXPECT_TRUE(Contains(dry.output, "Command is \"-x  \"2\"  \"\r\n")) << dry.output;
-  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 10), "v1.1  1   ");
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 10), ControlRecord(" 1   "));
 }
 
 // The text goes from the UTF-16 command line to the interpreter as the same characters, those

@@ -17,6 +17,7 @@
 
 namespace {
 
+using testing_support::ControlRecord;
 using testing_support::Exists;
 using testing_support::kBanner;
 using testing_support::kFirstRunFile;
@@ -27,6 +28,7 @@ using testing_support::RunInChild;
 using testing_support::RunOptions;
 using testing_support::RunResult;
 using testing_support::RunTavisel;
+using testing_support::StdoutTarget;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
@@ -64,19 +66,34 @@ std::string Report(const std::string& message) {
   return "\r\n" + message + " in module TAVISEL  at address XXXX:XXXX\r\n";
 }
 
-TEST(FaultTest, StateFileOnAFullDiskFailsAtTheFirstWrite) {
-  TempDir dir;
-  ASSERT_NO_THROW(std::filesystem::create_symlink("/dev/full", dir.File("Tavisel.dat")));
-  RunResult result = RunTavisel(dir.path, BackupRun());
-  EXPECT_EQ(WithoutLocation(result.output), kBanner + Report("Disk full"));
-  EXPECT_EQ(result.status, 61);
-  EXPECT_FALSE(Exists(dir.File("ran")));
+// A device in the state file's place: a full one fails the first write; one that keeps no
+// data takes the writes, has nothing to sync, and the run goes on.
+TEST(FaultTest, StateFileOnADevice) {
+  struct {
+    const char* device;
+    std::string output;
+    int status;
+    std::string ran;
+  } cases[] = {
+      {"/dev/full", kBanner + Report("Disk full"), 61, ""},
+      {"/dev/null",
+       kBanner + "Last Code was at 00:00 on 01/01/72\r\nCommand is \"echo 1 > ran\"\r\n", 0, "1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
+    TempDir dir;
+    ASSERT_NO_THROW(std::filesystem::create_symlink(c.device, dir.File("Tavisel.dat")));
+    RunResult result = RunTavisel(dir.path, BackupRun());
+    EXPECT_EQ(WithoutLocation(result.output), c.output);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(ReadFile(dir.File("ran")), c.ran);
+  }
 }
 
 TEST(FaultTest, ReadOnlyStateFileOpensAndFailsAtTheFirstWrite) {
   TempDir dir;
   std::string path = dir.File("Tavisel.dat");
-  WriteFile(path, "v1.1  17  ");
+  WriteFile(path, ControlRecord(" 17  "));
   ASSERT_NO_THROW(std::filesystem::permissions(path, perms(0444)));
   ASSERT_NO_THROW(std::filesystem::permissions(dir.path, perms(0755)));
   RunOptions options = BackupRun();
@@ -84,7 +101,7 @@ TEST(FaultTest, ReadOnlyStateFileOpensAndFailsAtTheFirstWrite) {
   RunResult result = RunTavisel(dir.path, options);
   EXPECT_EQ(WithoutLocation(result.output), kBanner + Report("Path/File access error"));
   EXPECT_EQ(result.status, 75);
-  EXPECT_EQ(ReadFile(path), "v1.1  17  ");
+  EXPECT_EQ(ReadFile(path), ControlRecord(" 17  "));
 }
 
 TEST(FaultTest, ReadOnlyFolderCannotCreateTheStateFile) {
@@ -121,7 +138,7 @@ TEST(FaultTest, StateFileThatIsAFolderFailsBeforeTheBanner) {
 TEST(FaultTest, OutputToAFullDeviceIsLostAndTheRunGoesOn) {
   TempDir dir;
   RunOptions options = BackupRun();
-  options.stdout_path = "/dev/full";
+  options.stdout_to = {StdoutTarget::kFile, "/dev/full"};
   RunResult result = RunTavisel(dir.path, options);
   EXPECT_EQ(result.output, "");
   EXPECT_EQ(result.status, 0);
@@ -132,18 +149,20 @@ TEST(FaultTest, OutputToAFullDeviceIsLostAndTheRunGoesOn) {
 TEST(FaultTest, OutputToAClosedPipeIsLostAndTheRunGoesOn) {
   TempDir dir;
   RunOptions options = BackupRun();
-  options.stdout_closed = true;
+  options.stdout_to.kind = StdoutTarget::kClosedPipe;
   RunResult result = RunTavisel(dir.path, options);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), kFirstRunFile);
   EXPECT_EQ(ReadFile(dir.File("ran")), "1\n");
 }
 
-// Without a standard output the state file must not take its place and receive the screens.
+// Without a standard output the state file must not take its place and receive the screens,
+// and the command finds one that takes what it writes.
 TEST(FaultTest, NoStandardOutputLeavesTheStateFileClean) {
   TempDir dir;
   RunOptions options = BackupRun();
-  options.no_stdout = true;
+  options.args = {"echo @ > ran && echo hi"};
+  options.stdout_to.kind = StdoutTarget::kNone;
   RunResult result = RunTavisel(dir.path, options);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), kFirstRunFile);
@@ -215,10 +234,10 @@ TEST(FaultTest, EveryFailureTellsItsReasonOnStandardError) {
       ASSERT_NO_THROW(std::filesystem::create_symlink("/dev/full", dir.File("Tavisel.dat")));
     }
     if (c.setup == kLongCommand) options.args = {"echo " + std::string(120, 'x')};
-    options.stdout_path = log_dir.File("log");
-    WriteFile(options.stdout_path, "");
+    options.stdout_to = {StdoutTarget::kFile, log_dir.File("log")};
+    WriteFile(options.stdout_to.path, "");
     RunResult result = RunTavisel(dir.path, options);
-    EXPECT_NE(ReadFile(options.stdout_path).find("\r\n" + c.message + " in module TAVISEL  at "),
+    EXPECT_NE(ReadFile(options.stdout_to.path).find("\r\n" + c.message + " in module TAVISEL  at "),
               std::string::npos);
     EXPECT_EQ(result.errors, "tavisel: " + c.errors + "\n");
   }
@@ -230,7 +249,7 @@ TEST(FaultTest, FailureOnATerminalIsNotToldTwice) {
   ASSERT_TRUE(std::filesystem::create_directory(dir.File("Tavisel.dat")));
   RunOptions options;
   options.stdin_path = "/dev/null";
-  RunResult result = testing_support::RunTaviselOnTerminal(dir.path, options);
+  RunResult result = testing_support::RunOnTerminal(dir.path, options);
   EXPECT_NE(result.output.find("Path/File access error in module TAVISEL"), std::string::npos);
   EXPECT_EQ(result.output.find("tavisel: "), std::string::npos) << result.output;
   EXPECT_EQ(result.status, 75);
@@ -341,7 +360,7 @@ TEST(FaultTest, ConcurrentRunsTakeDistinctPositionsAndKeepTheirStamps) {
     }
   }
   std::string file = ReadFile(dir.File("Tavisel.dat"));
-  EXPECT_EQ(file.substr(0, 10), "v1.1  200 ");
+  EXPECT_EQ(file.substr(0, 10), ControlRecord(" 200 "));
   for (size_t at = 10; at < file.size(); at += 10) {
     SCOPED_TRACE(at / 10 + 1);
     EXPECT_TRUE(IsWholeField(file.substr(at, 5), -99999, 99999));

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "ascii.h"
+
 namespace {
 
 struct AgeUnit {
@@ -51,8 +53,6 @@ const char kHelp[] =
     "  tavisel --check 36h || echo 'the backup is stale' >&2\n"
     "\n"
     "See man tavisel for the whole manual.\n";
-
-bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
 
 const AgeUnit* UnitOf(char letter) {
   for (const AgeUnit& unit : kAgeUnits) {

@@ -11,6 +11,7 @@
 
 namespace {
 
+using testing_support::ControlRecord;
 using testing_support::kBanner;
 using testing_support::kZeros;
 using testing_support::ReadFile;
@@ -24,7 +25,7 @@ const std::string kUnknownOption =
     "' (a template that starts with - goes after --)\ntavisel: see 'tavisel --help'\n";
 const std::string kSeeHelp = "\ntavisel: see 'tavisel --help'\n";
 // Position 14, and a last run on 3 November 1992 at 10:15.
-const std::string kFixture = "v1.1  14  " + std::string(" 7613 615 ");
+const std::string kFixture = ControlRecord(" 14  ") + std::string(" 7613 615 ");
 
 struct OptionCase {
   const char* name;
@@ -85,6 +86,13 @@ TEST(OptionsTest, OptionsTouchNoStateFile) {
        "",
        "tavisel: --check needs an AGE, such as 36h" + kSeeHelp,
        2},
+      {"check after a dry run",
+       {"-n", "--check", "1h"},
+       "",
+       "",
+       "tavisel: --check goes alone" + kSeeHelp,
+       2},
+      {"check joined to its age", {"--check=36h"}, "", "STALE: no complete copy\n", "", 1},
       {"check with more",
        {"--check", "1h", "x"},
        "",
@@ -140,7 +148,7 @@ TEST(OptionsTest, TemplateAfterTheEndOfTheOptions) {
   RunResult result = RunTavisel(dir.path, options);
   EXPECT_EQ(result.output.substr(result.output.size() - 19), "Command is \"-x 1\"\r\n");
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 10), "v1.1  1   ");
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 10), ControlRecord(" 1   "));
 }
 
 TEST(OptionsTest, AgeLimits) {
@@ -164,6 +172,7 @@ TEST(OptionsTest, AgeLimits) {
       {"1.5h", false, 0, ""},
       {"36hh", false, 0, ""},
       {"99999999d", false, 0, ""},
+      {"18446744073709551706m", false, 0, ""},  // 2 to the 64th and 90
   };
   for (const auto& c : cases) {
     int minutes = -1;

@@ -1,5 +1,6 @@
-// Failures: every failure of a run is a RunError, which goes up to the program's end; there its
-// report is written and the run ends with the error number as exit status.
+// failure/ owns how a run fails: the report on the screen and the plain lines on standard
+// error. This unit: every failure of a run is a RunError, which goes up to the program's end;
+// there its report is written and the run ends with the error number as exit status.
 #pragma once
 
 #include <string>

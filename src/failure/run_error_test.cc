@@ -55,10 +55,9 @@ TEST(RunErrorTest, RaisesItsNumberDetailAndTheCallersLocation) {
 TEST(RunErrorTest, KeyPromptOnATerminal) {
   testing_support::TempDir dir;
   ASSERT_TRUE(std::filesystem::create_directory(dir.File("Tavisel.dat")));
-  bool ended_early = true;
-  testing_support::RunResult result = testing_support::RunTaviselOnTerminal(
-      dir.path, {}, "Hit any key to return to system", "ab", "x", &ended_early);
-  EXPECT_FALSE(ended_early);
+  testing_support::RunResult result = testing_support::RunOnTerminal(
+      dir.path, {}, {{"Hit any key to return to system", "ab", 0, 0}, {"", "x", 0, 500}});
+  EXPECT_EQ(result.steps_taken, 2u);
   EXPECT_NE(result.output.find("Path/File access error in module TAVISEL  at address "),
             std::string::npos);
   // The terminal shows each line end as CR CR LF; the prompt follows one empty line.
@@ -71,7 +70,7 @@ TEST(RunErrorTest, NoPromptWhenInputIsNotATerminal) {
   ASSERT_TRUE(std::filesystem::create_directory(dir.File("Tavisel.dat")));
   testing_support::RunOptions options;
   options.stdin_path = "/dev/null";
-  testing_support::RunResult result = testing_support::RunTaviselOnTerminal(dir.path, options);
+  testing_support::RunResult result = testing_support::RunOnTerminal(dir.path, options);
   EXPECT_NE(result.output.find("Path/File access error in module "), std::string::npos);
   EXPECT_EQ(result.output.find("Hit any key"), std::string::npos);
   EXPECT_EQ(result.status, 75);

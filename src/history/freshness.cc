@@ -9,14 +9,13 @@
 
 namespace {
 
-constexpr int kCodeCount = 10;
 constexpr long kMinutesPerDay = 1440;
 
 // The newest complete copy over the ten code records, if there is one.
 bool FindNewestCompleteCopy(CodeStamp* newest) {
   bool found = false;
   for (int code = 0; code < kCodeCount; ++code) {
-    ReadRecord(code + kFirstCodeRecord);
+    ReadRecord(CodeRecord(code));
     CodeStamp stamp = StampInBuffer(code);
     if (!HoldsCompleteCopy(stamp) || (found && !IsMoreRecent(stamp, *newest))) continue;
     *newest = stamp;

@@ -1,3 +1,4 @@
+// The freshness check for monitoring: how old the newest complete copy is, on one line.
 #pragma once
 
 #include <string>

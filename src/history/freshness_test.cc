@@ -14,6 +14,7 @@
 
 namespace {
 
+using testing_support::ControlRecord;
 using testing_support::kNobody;
 using testing_support::kReset;
 using testing_support::ReadFile;
@@ -27,7 +28,7 @@ const std::string kNow = "2026-12-22 10:15:00";  // day 20080, minute 615
 
 // The control and last-run records, then code records 0 to 9 as given (the rest reset).
 std::string StateFile(const std::vector<std::string>& codes) {
-  std::string file = "v1.1  17  20080 615 ";
+  std::string file = ControlRecord(" 17  ") + "20080 615 ";
   for (size_t i = 0; i < 10; ++i) file += i < codes.size() ? codes[i] : kReset;
   return file;
 }
@@ -56,6 +57,13 @@ TEST(FreshnessTest, NewestCompleteCopyAgainstTheLimit) {
        "STALE: newest complete copy is code 0, 20/12/26 10:14, 2 days old (limit 2 days)", 1},
       {"six hours are hours, not a day", true, StateFile({"20080 255 "}), "1h",
        "STALE: newest complete copy is code 0, 22/12/26 04:15, 6 hours old (limit 1 hour)", 1},
+      {"a day and a half are hours", true, StateFile({"20079 255 "}), "2d",
+       "OK: newest complete copy is code 0, 21/12/26 04:15, 30 hours old", 0},
+      {"a stamp of this very minute", true, StateFile({"20080 615 "}), "1h",
+       "OK: newest complete copy is code 0, 22/12/26 10:15, 0 minutes old", 0},
+      {"a tie goes to the code the history lists first", true,
+       StateFile({kReset, kReset, "20080 600 ", kReset, kReset, "20080 600 "}), "1h",
+       "OK: newest complete copy is code 2, 22/12/26 10:00, 15 minutes old", 0},
       {"yesterday evening", true, StateFile({"20079 1335"}), "12h",
        "OK: newest complete copy is code 0, 21/12/26 22:15, 12 hours old", 0},
       {"a stamp in the future", true, StateFile({"20080 665 "}), "90m",

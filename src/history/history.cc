@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kCodeCount = 10;
-
 // A code record whose day reads as 0 holds no stamp. On purpose the day alone decides, so that
 // a stamp at 00:00 is kept (README, "Platform notes").
 bool HoldsNoStamp() { return ParseNumber(FieldA()) == 0; }
@@ -23,7 +21,7 @@ bool HoldsNoStamp() { return ParseNumber(FieldA()) == 0; }
 // A record without a stamp is rewritten with zero stamps; under the lock it is read again
 // first, so that a stamp a backup run wrote meanwhile is never erased.
 CodeStamp LoadEntry(int code) {
-  int32_t record = code + kFirstCodeRecord;
+  int32_t record = CodeRecord(code);
   ReadRecord(record);
   if (HoldsNoStamp()) {
     LockStateFile();

@@ -1,3 +1,5 @@
+// history/ owns what the code records tell of the copies: the history report, the freshness
+// check and the last-run line. This unit: the report, and the stamps that all of them read.
 #pragma once
 
 /// The history report: the last-run line, then when each used code was last used and how long

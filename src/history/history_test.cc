@@ -14,6 +14,7 @@
 
 namespace {
 
+using testing_support::ControlRecord;
 using testing_support::kBanner;
 using testing_support::kNobody;
 using testing_support::kReset;
@@ -36,7 +37,7 @@ RunResult History(const TempDir& dir, const std::string& clock) {
 
 // The state file with records 1 and 2 as given and the ten code records after them.
 std::string StateFile(const std::string& last_run, const std::vector<std::string>& codes) {
-  std::string file = "v1.1  17  " + last_run;
+  std::string file = ControlRecord(" 17  ") + last_run;
   for (const std::string& record : codes) file += record;
   return file;
 }
@@ -151,7 +152,7 @@ TEST(HistoryTest, ReadOnlyFileFailsAtTheFirstResetAfterTheHeader) {
   options.args = {"/HISTORY"};
   options.uid = kNobody;
   RunResult result = RunTavisel(dir.path, options);
-  EXPECT_EQ(result.output.substr(0, sizeof kBanner - 1 + 38),
+  EXPECT_EQ(result.output.substr(0, kBanner.size() + 38),
             kBanner + std::string("Last Code was at 00:00 on 01/01/72\r\n\r\n"));
   EXPECT_NE(result.output.find("\r\n\r\nPath/File access error in module TAVISEL  at address "),
             std::string::npos);

@@ -1,5 +1,6 @@
-// Numbers are single-precision values; arithmetic on them is done in long double (a 64-bit
-// significand on x86-64) and rounded only when stored back into a float.
+// number/ owns the program's numbers: their values, their texts and the reading of texts.
+// This unit: numbers are single-precision values; arithmetic on them is done in long double (a
+// 64-bit significand on x86-64) and rounded only when stored back into a float.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
-// The contracts between the program and the operating system. One source per platform fulfils
-// them (posix.cc, windows.cc), and the clock lives in a source of its own beside it, so that a
-// test build can link a set clock instead. No other source calls the system.
+// platform/ owns every call of the operating system. This header: the contracts between the
+// program and the system. One source per platform fulfils them (posix.cc, windows.cc), and the
+// clock lives in a source of its own beside it, so that a test build can link a set clock
+// instead. No other source calls the system.
 #pragma once
 
 #include <cstddef>

@@ -16,6 +16,7 @@
 
 namespace {
 
+using testing_support::ControlRecord;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -113,7 +114,7 @@ TEST(WindowsStateFileTest, ReadingOnlyTellsAMissingFileAndNeverCreatesIt) {
 // was (a write-protected medium gives 70), otherwise with the access error.
 TEST(WindowsStateFileTest, WriteThroughANarrowerAccessFailsAsTheRefusal) {
   TempDir dir;
-  WriteFile(FileIn(dir), "v1.1  3   ");
+  WriteFile(FileIn(dir), ControlRecord(" 3   "));
   platform::FileHandle handle;
   bool missing = false;
   ASSERT_EQ(platform::OpenFileForReading(FileIn(dir).c_str(), &handle, &missing).error, 0);
@@ -123,7 +124,7 @@ TEST(WindowsStateFileTest, WriteThroughANarrowerAccessFailsAsTheRefusal) {
   EXPECT_EQ(platform::WriteAt(handle, 0, "x", 1, &put).error, kPermissionDenied);
   EXPECT_EQ(put, 0u);
   platform::CloseFile(handle);
-  EXPECT_EQ(ReadFile(FileIn(dir)), "v1.1  3   ");
+  EXPECT_EQ(ReadFile(FileIn(dir)), ControlRecord(" 3   "));
 }
 
 HANDLE Hold(const std::string& path, DWORD access, DWORD share) {

@@ -17,6 +17,7 @@
 
 namespace {
 
+using testing_support::ControlRecord;
 using testing_support::kBanner;
 using testing_support::kFirstRunFile;
 using testing_support::kNobody;
@@ -25,6 +26,7 @@ using testing_support::ReadFile;
 using testing_support::RunOptions;
 using testing_support::RunResult;
 using testing_support::RunTavisel;
+using testing_support::StdoutTarget;
 using testing_support::TempDir;
 using testing_support::TerminalStep;
 using testing_support::WriteFile;
@@ -112,11 +114,11 @@ TEST(PosixTest, FileSizeLimitOnTheOutputOnlyLosesOutput) {
   TempDir out_dir;
   RunOptions options = BackupRun();
   options.file_size_limit = 60;
-  options.stdout_path = out_dir.File("out");
-  WriteFile(options.stdout_path, "");
+  options.stdout_to = {StdoutTarget::kFile, out_dir.File("out")};
+  WriteFile(options.stdout_to.path, "");
   RunResult result = RunTavisel(dir.path, options);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(ReadFile(options.stdout_path),
+  EXPECT_EQ(ReadFile(options.stdout_to.path),
             (kBanner + std::string("Last Code was at 00:00 on 01/01/72\r\n")).substr(0, 60));
   EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), kFirstRunFile);
   EXPECT_EQ(ReadFile(dir.File("ran")), "1\n");
@@ -261,7 +263,7 @@ TEST(PosixTest, LinksThatAnotherUserOwnsAreNotFollowed) {
 // its owner may write the folder, or the file is the running user's, it is the folder's own.
 TEST(PosixTest, StateFileThatAnotherUserPlantedIsRefused) {
   if (!testing_support::RunningAsRoot()) GTEST_SKIP() << "needs root to give files to others";
-  const std::string kPlanted = "v1.1  13  " + kZeros + kZeros + " 7613 615 ";
+  const std::string kPlanted = ControlRecord(" 13  ") + kZeros + kZeros + " 7613 615 ";
   struct {
     const char* name;
     int folder_mode;
@@ -348,7 +350,7 @@ TEST(PosixTest, StateFileNeverTakesAStandardStream) {
 TEST(PosixTest, WriteToAFileOpenedNarrowerFailsWithTheRefusal) {
   TempDir dir;
   std::string path = dir.File("Tavisel.dat");
-  WriteFile(path, "v1.1  17  ");
+  WriteFile(path, ControlRecord(" 17  "));
   struct {
     int refusal;
     int error;
@@ -365,7 +367,7 @@ TEST(PosixTest, WriteToAFileOpenedNarrowerFailsWithTheRefusal) {
     EXPECT_EQ(put, 0u);
     platform::CloseFile(handle);
   }
-  EXPECT_EQ(ReadFile(path), "v1.1  17  ");
+  EXPECT_EQ(ReadFile(path), ControlRecord(" 17  "));
 }
 
 // The open keeps the refusal: a reader who may not write gets the refusal's reason at the first
@@ -373,7 +375,7 @@ TEST(PosixTest, WriteToAFileOpenedNarrowerFailsWithTheRefusal) {
 TEST(PosixTest, OpenKeepsWhyReadWriteAccessWasRefused) {
   TempDir dir;
   std::string path = dir.File("Tavisel.dat");
-  WriteFile(path, "v1.1  17  ");
+  WriteFile(path, ControlRecord(" 17  "));
   std::filesystem::permissions(path, std::filesystem::perms(0444));
   std::filesystem::permissions(dir.path, std::filesystem::perms(0755));
   RunOptions options;

@@ -1,5 +1,5 @@
-// The state file: fixed 10-byte records of two 5-byte text fields, read and written one record
-// at a time through a single record buffer.
+// state/ owns the state file, Tavisel.dat: fixed 10-byte records of two 5-byte text fields,
+// read and written one record at a time through a single record buffer.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +14,11 @@ constexpr int32_t kControlRecord = 1;
 /// The record of the latest backup run's stamp.
 constexpr int32_t kLastRunRecord = 2;
 
-/// The record of code 0; code c has record c + 3.
-constexpr int32_t kFirstCodeRecord = 3;
+/// The number of backup codes, 0 to 9, each with a record of its own.
+constexpr int kCodeCount = 10;
+
+/// The record of code `code` (0 to 9): the records after the last-run stamp, in code order.
+constexpr int32_t CodeRecord(int code) { return kLastRunRecord + 1 + code; }
 
 /// The two 5-byte halves of the record buffer.
 enum class Field { kA, kB };

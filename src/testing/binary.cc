@@ -226,7 +226,8 @@ RunResult RunTavisel(const std::string& dir, const RunOptions& options) {
   int err_fds[2];
   if (pipe(pipe_fds) != 0 || pipe(err_fds) != 0) return {};
   // Closed before the fork, so that no process ever holds the reading end.
-  if (options.stdout_closed) close(pipe_fds[0]);
+  const StdoutTarget& out = options.stdout_to;
+  if (out.kind == StdoutTarget::kClosedPipe) close(pipe_fds[0]);
   RunOptions run = ForTheirUser(options);
   pid_t pid = fork();
   if (pid < 0) return Unstarted("fork");
@@ -236,12 +237,10 @@ RunResult RunTavisel(const std::string& dir, const RunOptions& options) {
     dup2(input, STDIN_FILENO);
     dup2(pipe_fds[1], STDOUT_FILENO);
     dup2(err_fds[1], STDERR_FILENO);
-    if (!options.stdout_path.empty()) {
-      dup2(open(options.stdout_path.c_str(), O_WRONLY), STDOUT_FILENO);
-    }
-    if (!options.stdout_closed) close(pipe_fds[0]);
+    if (out.kind == StdoutTarget::kFile) dup2(open(out.path.c_str(), O_WRONLY), STDOUT_FILENO);
+    if (out.kind != StdoutTarget::kClosedPipe) close(pipe_fds[0]);
     close(err_fds[0]);
-    if (options.no_stdout) close(STDOUT_FILENO);
+    if (out.kind == StdoutTarget::kNone) close(STDOUT_FILENO);
     Exec(dir, run);
   }
   close(pipe_fds[1]);
@@ -258,7 +257,7 @@ RunResult RunTavisel(const std::string& dir, const RunOptions& options) {
     kill(-pid, SIGKILL);
   }
   RunResult result;
-  if (options.stdout_closed) {
+  if (out.kind == StdoutTarget::kClosedPipe) {
     ReadInto(err_fds[0], &result.errors, "");
   } else {
     ReadBoth(pipe_fds[0], &result.output, err_fds[0], &result.errors);
@@ -266,30 +265,6 @@ RunResult RunTavisel(const std::string& dir, const RunOptions& options) {
   }
   close(err_fds[0]);
   result.status = Wait(pid);
-  return result;
-}
-
-RunResult RunTaviselOnTerminal(const std::string& dir, const RunOptions& options,
-                               const std::string& wait_for, const std::string& early_keys,
-                               const std::string& keys, bool* ended_early) {
-  int master = -1;
-  pid_t pid = StartOnTerminal(dir, options, &master);
-  if (pid < 0) return Unstarted("forkpty");
-  RunResult result;
-  int status = 0;
-  bool ended = false;
-  if (!wait_for.empty()) {
-    ReadInto(master, &result.output, wait_for);
-    if (write(master, early_keys.data(), early_keys.size()) < 0) return result;
-    usleep(500 * 1000);
-    ended = waitpid(pid, &status, WNOHANG) == pid;
-    if (!ended && write(master, keys.data(), keys.size()) < 0) return result;
-  }
-  if (ended_early != nullptr) *ended_early = ended;
-  ReadInto(master, &result.output, "");
-  close(master);
-  if (!ended) waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
 
@@ -312,17 +287,21 @@ RunResult RunOnTerminal(const std::string& dir, const RunOptions& options,
   pid_t pid = StartOnTerminal(dir, options, &master);
   if (pid < 0) return Unstarted("forkpty");
   RunResult result;
+  int status = 0;
+  bool ended = false;
   for (const TerminalStep& step : steps) {
-    ReadInto(master, &result.output, step.wait_for);
+    if (!step.wait_for.empty()) ReadInto(master, &result.output, step.wait_for);
     // Past the prompt's pause, so that what comes now is not discarded as typed too early.
-    usleep(400 * 1000);
+    usleep(step.pause_ms * 1000);
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (ended) break;
+    ++result.steps_taken;
     if (step.signal != 0) kill(-pid, step.signal);
     if (!step.keys.empty() && write(master, step.keys.data(), step.keys.size()) < 0) break;
   }
   ReadInto(master, &result.output, "");
   close(master);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  if (!ended) waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }

@@ -1,0 +1,93 @@
+// A backup run on the operating system in memory: what the binary cannot show, the order of its
+// calls, its syncs and locks, and the put-back when the interpreter cannot start.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "error_number.h"
+#include "testing/memory_platform.h"
+#include "testing/records.h"
+
+namespace {
+
+using memory_platform::FileChange;
+using memory_platform::g_system;
+using memory_platform::MemorySystem;
+using memory_platform::RunProgramToEnd;
+using testing_support::ControlRecord;
+
+// 22 December 2026 at 10:15 is day 20080, minute 615.
+const platform::LocalTime kClock = {2026, 12, 22, 10, 15, 30, 0};
+const std::string kStamp = "20080 615 ";
+
+void StartSystem(const std::string& file) {
+  g_system = MemorySystem{};
+  g_system.file = file;
+  g_system.clock = kClock;
+}
+
+// Every write is a read-modify-write under the lock, let go at once; the code's lock is taken
+// before its record is cleared, and the cleared record is synced before the command runs. The
+// file stays open across the command, holding the code, and the stamp goes to it only once the
+// name still names it and the record still stands as cleared.
+TEST(BackupRunCallsTest, FirstRunLocksEachWriteAndSyncsTheClearedRecordBeforeTheCommand) {
+  StartSystem("");
+  EXPECT_EQ(RunProgramToEnd({"tavisel", "true @"}), 0);
+  std::vector<std::string> expected = {
+      "open Tavisel.dat",
+      "lock",
+      "read 0",
+      "write 0 [" + ControlRecord(" 1   ") + "]",
+      "unlock",
+      "read 10",
+      "lock",
+      "write 10 [" + kStamp + "]",
+      "unlock",
+      "lock-code 1",
+      "lock",
+      "write 30 [    0    0]",
+      "sync",
+      "read 30",
+      "unlock",
+      "run true 1",
+      "lock",
+      "same-file",
+      "read 30",
+      "read 30",
+      "write 30 [" + kStamp + "]",
+      "unlock",
+      "close",
+  };
+  EXPECT_EQ(memory_platform::CallTexts(), expected);
+}
+
+// Nothing ran, so the code's record goes back as it was: the bytes past the file's old end are
+// cut off again, unless the file has grown past the record meanwhile, when another program's
+// records stand there.
+TEST(BackupRunCallsTest, InterpreterThatCannotStartPutsTheRecordBackAndKeepsAGrownFile) {
+  const std::string kTwoRecords = ControlRecord(" 1   ") + kStamp;
+  const std::string kGrown(120, 'x');
+  struct Case {
+    const char* name;
+    bool grows;
+    std::string file_after;
+  };
+  const Case kCases[] = {
+      {"file as it was", false, kTwoRecords},
+      {"file grown meanwhile", true, kGrown},
+  };
+  StartSystem("");
+  RunProgramToEnd({"tavisel", "true @"});
+  size_t run_call = memory_platform::IndexOfCall("run true 1");
+  for (const Case& c : kCases) {
+    StartSystem("");
+    g_system.faults = {{run_call, memory_platform::FaultKind::kError, kFileNotFound, "no shell"}};
+    if (c.grows) g_system.changes = {FileChange{run_call, kGrown}};
+    EXPECT_EQ(RunProgramToEnd({"tavisel", "true @"}), kFileNotFound) << c.name;
+    EXPECT_EQ(g_system.file, c.file_after) << c.name;
+    EXPECT_FALSE(g_system.file_open || g_system.locked) << c.name;
+  }
+}
+
+}  // namespace
