@@ -17,9 +17,8 @@ using memory_platform::MemorySystem;
 using memory_platform::RunProgramToEnd;
 using testing_support::ControlRecord;
 
-// 22 December 2026 at 10:15 is day 20080, minute 615.
-const platform::LocalTime kClock = {2026, 12, 22, 10, 15, 30, 0};
-const std::string kStamp = "20080 615 ";
+const platform::LocalTime& kClock = memory_platform::kDecemberClock;
+const std::string& kStamp = memory_platform::kDecemberStamp;
 
 void StartSystem(const std::string& file) {
   g_system = MemorySystem{};

@@ -97,17 +97,23 @@ void TellNoLocks() {
   Diagnose(g_state_file.name + ": the file system has no locks; going on without them");
 }
 
+// Each open starts afresh, also where several runs share one process (the in-process tests).
+void StartAfresh(const char* name) {
+  g_state_file = StateFile{};
+  g_state_file.name = name;
+}
+
 }  // namespace
 
 void OpenStateFile(const char* name) {
-  g_state_file.name = name;
+  StartAfresh(name);
   platform::Outcome outcome = platform::OpenSharedFile(name, &g_state_file.handle);
   if (outcome.error != 0) Fail(outcome);
   g_state_file.open = true;
 }
 
 void OpenStateFileForReading(const char* name) {
-  g_state_file.name = name;
+  StartAfresh(name);
   platform::Outcome outcome =
       platform::OpenFileForReading(name, &g_state_file.handle, &g_state_file.missing);
   if (outcome.error != 0) Fail(outcome);
@@ -189,8 +195,16 @@ RecordImage ReadRecordImage(int32_t n) {
   return image;
 }
 
+// A record that lay whole inside the file goes back as any record is written, whole or not at
+// all; a part past the file's end is cut off again.
 void RestoreRecord(int32_t n, const RecordImage& image) {
-  platform::Outcome outcome = PutBack(RecordOffset(n), kRecordLength, image);
+  int64_t offset = RecordOffset(n);
+  if (image.file_length >= offset + kRecordLength) {
+    memcpy(g_state_file.record_buffer, image.bytes.data(), kRecordLength);
+    WriteRecord(n);
+    return;
+  }
+  platform::Outcome outcome = PutBack(offset, kRecordLength, image);
   if (outcome.error != 0) Fail(outcome);
 }
 

@@ -73,8 +73,9 @@ struct RecordImage {
 /// Reads record n into the buffer and gives its image.
 RecordImage ReadRecordImage(int32_t n);
 
-/// Puts record n back as the image shows it: the bytes the file held, and no more of the record
-/// where the file ended in or before it and nothing was written after it since.
+/// Puts record n back as the image shows it: the bytes the file held, written whole or not at
+/// all, and no more of the record where the file ended in or before it and nothing was written
+/// after it since. The buffer may change.
 void RestoreRecord(int32_t n, const RecordImage& image);
 
 /// The five bytes of field A as they stand in the buffer.

@@ -230,6 +230,7 @@ Outcome SyncFile(FileHandle handle) {
 LockState LockFile(FileHandle handle, int /*wait_ms*/) {
   if (const Fault* fault = Enter(CallKind::kLock)) return fault->lock_state;
   memory_platform::CheckOpen(handle);
+  if (g_system.no_locks) return LockState::kUnsupported;
   g_system.locked = true;
   return LockState::kLocked;
 }
@@ -243,7 +244,7 @@ void UnlockFile(FileHandle handle) {
 LockState LockCode(FileHandle handle, int code) {
   if (const Fault* fault = Enter(CallKind::kLockCode, code)) return fault->lock_state;
   memory_platform::CheckOpen(handle);
-  return LockState::kLocked;
+  return g_system.no_locks ? LockState::kUnsupported : LockState::kLocked;
 }
 
 bool IsSameFile(FileHandle handle, const char* /*name*/) {

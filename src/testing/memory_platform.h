@@ -74,6 +74,7 @@ struct MemorySystem {
   bool file_exists = true;    ///< false: opening for reading finds none; a shared open creates it
   platform::LocalTime clock;  ///< what every reading of the clock gives
   int command_status = 0;     ///< the exit status of every command the interpreter runs
+  bool no_locks = false;      ///< every lock finds a file system without locks
   std::vector<Fault> faults;
   std::vector<FileChange> changes;
 
@@ -83,6 +84,12 @@ struct MemorySystem {
   bool file_open = false;   ///< between a successful open and its close
   bool locked = false;      ///< between a lock taken and its unlock or the file's close
 };
+
+/// A clock for the tests: 22 December 2026 at 10:15:30, day 20080 and minute 615.
+inline const platform::LocalTime kDecemberClock = {2026, 12, 22, 10, 15, 30, 0};
+
+/// The stamp that a run at kDecemberClock writes.
+inline const std::string kDecemberStamp = "20080 615 ";
 
 /// The memory system that the platform functions work on.
 extern MemorySystem g_system;
