@@ -11,11 +11,14 @@
 
 namespace {
 
+using memory_platform::CallKind;
+using memory_platform::Fault;
 using memory_platform::FileChange;
 using memory_platform::g_system;
 using memory_platform::MemorySystem;
 using memory_platform::RunProgramToEnd;
 using testing_support::ControlRecord;
+using testing_support::kZeros;
 
 const platform::LocalTime& kClock = memory_platform::kDecemberClock;
 const std::string& kStamp = memory_platform::kDecemberStamp;
@@ -86,6 +89,53 @@ TEST(BackupRunCallsTest, InterpreterThatCannotStartPutsTheRecordBackAndKeepsAGro
     EXPECT_EQ(RunProgramToEnd({"tavisel", "true @"}), kFileNotFound) << c.name;
     EXPECT_EQ(g_system.file, c.file_after) << c.name;
     EXPECT_FALSE(g_system.file_open || g_system.locked) << c.name;
+  }
+}
+
+// The copy is made when the stamp is due, so its lock may wait ten times as long as the run's
+// start; when it still cannot write, or the file is no longer the one whose record was cleared,
+// it writes nothing, says that the copy was made, and fails. The record claims no copy.
+TEST(BackupRunCallsTest, StampThatCannotBeWrittenSaysTheCopyWasMade) {
+  StartSystem("");
+  RunProgramToEnd({"tavisel", "true @"});
+  std::vector<int64_t> waits;
+  for (const memory_platform::Call& lock : memory_platform::CallsOf(CallKind::kLock)) {
+    waits.push_back(lock.offset);
+  }
+  EXPECT_EQ(waits, (std::vector<int64_t>{3000, 3000, 3000, 30000}));
+  size_t stamp_lock = memory_platform::IndexOfCall("run true 1") + 1;
+  size_t same_file = memory_platform::IndexOfCall("same-file");
+  const std::string kMade = "; the copy with code 1 was made but could not be recorded\n";
+  const std::string kReplaced =
+      "tavisel: Tavisel.dat: removed, renamed or replaced while the "
+      "command ran" +
+      kMade;
+  const std::string kCleared = ControlRecord(" 1   ") + kStamp + kZeros + "    0    0";
+  struct Case {
+    const char* name;
+    Fault fault;
+    std::vector<FileChange> changes;
+    int status;
+    std::string errors;
+    std::string file_after;
+  };
+  const Case kCases[] = {
+      {"lock held past the wait",
+       {stamp_lock},
+       {},
+       kPermissionDenied,
+       "tavisel: Tavisel.dat: another program holds its lock" + kMade,
+       kCleared},
+      {"name names another file", {same_file}, {}, kFileNotFound, kReplaced, kCleared},
+      {"file emptied", {}, {FileChange{stamp_lock, ""}}, kFileNotFound, kReplaced, ""},
+  };
+  for (const Case& c : kCases) {
+    StartSystem("");
+    if (c.changes.empty()) g_system.faults = {c.fault};
+    g_system.changes = c.changes;
+    EXPECT_EQ(RunProgramToEnd({"tavisel", "true @"}), c.status) << c.name;
+    EXPECT_EQ(g_system.err, c.errors) << c.name;
+    EXPECT_EQ(g_system.file, c.file_after) << c.name;
   }
 }
 

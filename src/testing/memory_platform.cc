@@ -227,8 +227,8 @@ Outcome SyncFile(FileHandle handle) {
   return {};
 }
 
-LockState LockFile(FileHandle handle, int /*wait_ms*/) {
-  if (const Fault* fault = Enter(CallKind::kLock)) return fault->lock_state;
+LockState LockFile(FileHandle handle, int wait_ms) {
+  if (const Fault* fault = Enter(CallKind::kLock, wait_ms)) return fault->lock_state;
   memory_platform::CheckOpen(handle);
   if (g_system.no_locks) return LockState::kUnsupported;
   g_system.locked = true;

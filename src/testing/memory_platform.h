@@ -37,7 +37,7 @@ enum class CallKind {
 struct Call {
   CallKind kind = CallKind::kOpen;
   int64_t offset = 0;  ///< kRead, kWrite: where in the file; kCut: the length cut to; kLockCode:
-                       ///< the code
+                       ///< the code; kLock: how long it may wait, in milliseconds
   std::string bytes;   ///< kWrite: the bytes stored (after a short write only those); kOpen,
                        ///< kOpenForReading: the name; kInterpreter: the command
 };
