@@ -188,8 +188,8 @@ TEST(BackupRunTest, InterpreterThatCannotStartLeavesTheCodesRecordAsItWas) {
 
 // A state file with a cursor at 13 and stamps on codes 1 and 4; the next run, at position 14,
 // takes code 4 (record 7).
-const std::string kStampedFile = ControlRecord(" 13  ") + " 7612 600 " + kZeros + " 7610 100 " +
-                                 kZeros + kZeros + " 7612 600 ";
+const std::string kStampedFile =
+    ControlRecord(" 13  ") + " 7612 600 " + kZeros + " 7610 100 " + kZeros + kZeros + " 7612 600 ";
 
 // Another program that holds the file's lock past the wait, as a stopped run or a reader with
 // the lock does, fails the run before it writes anything: no position is used twice and no
@@ -288,40 +288,73 @@ TEST(BackupRunTest, CodeInUseByAnotherRunsCommandIsPassedOver) {
   EXPECT_NE(listed.output.find("Backup 5 "), std::string::npos) << listed.output;
 }
 
-// With eight runs in flight, no two commands ever work on one code at once: a command that
-// finds its code's mark taken leaves a clash behind. Each run ends well or passes its position
-// over, and only codes whose own command ended well hold a stamp.
+// The codes that a history report lists: its lines "Backup N ...".
+std::string ListedCodes(const std::string& report) {
+  std::string codes;
+  for (size_t at = report.find("Backup "); at != std::string::npos;
+       at = report.find("Backup ", at + 1)) {
+    codes += report[at + 7];
+  }
+  return codes;
+}
+
+// History reports until the file `stop` appears; gives how many listed a code before a command
+// of that code had ended with status 0 (it leaves "ended-N" as its last step).
+int ReportsThatListAnUnfinishedCode(const TempDir& dir, const std::string& stop) {
+  RunOptions history;
+  history.args = {"/HISTORY"};
+  int wrong = 0;
+  while (!testing_support::Exists(stop)) {
+    for (char code : ListedCodes(RunTavisel(dir.path, history).output)) {
+      if (!testing_support::Exists(dir.File(std::string("ended-") + code))) ++wrong;
+    }
+  }
+  return wrong;
+}
+
+// With eight runs in flight, half of whose commands fail, no two commands ever work on one
+// code at once: a command that finds its code's mark taken leaves a clash behind. Each run ends
+// with its command's status or passes its position over, and the history, read all along,
+// lists a code only once a command of it has ended with status 0.
 TEST(BackupRunTest, EightRunsInFlightNeverShareACode) {
   constexpr int kInFlight = 8;
   constexpr int kRunsEach = 5;
+  const std::string kTakeTheMark = "mkdir busy-@ || touch clash-@; sleep 0.1; rmdir busy-@; ";
   TempDir dir;
-  RunOptions options = BackupOptions(
-      "/bin/sh", {"mkdir busy-@ || touch clash-@; sleep 0.1; rmdir busy-@; touch ended-@"});
+  int reports = testing_support::RunInChild(
+      [&] { return ReportsThatListAnUnfinishedCode(dir, dir.File("stop")); });
   std::vector<int> loops;
   for (int i = 0; i < kInFlight; ++i) {
-    loops.push_back(testing_support::RunInChild([&] {
+    bool fails = i % 2 == 1;
+    RunOptions options =
+        BackupOptions("/bin/sh", {kTakeTheMark + (fails ? "exit 1" : "touch ended-@")});
+    loops.push_back(testing_support::RunInChild([&, fails, options] {
       int unexpected = 0;
       for (int run = 0; run < kRunsEach; ++run) {
         RunResult result = RunTavisel(dir.path, options);
-        bool passed_over = result.status == 70 && result.errors.find(
-                                                      "is in use by another run's "
-                                                      "command") != std::string::npos;
-        if (result.status != 0 && !passed_over) ++unexpected;
+        bool passed_over =
+            result.status == 70 &&
+            result.errors.find("is in use by another run's command") != std::string::npos;
+        if (result.status != (fails ? 1 : 0) && !passed_over) ++unexpected;
       }
       return unexpected;
     }));
   }
   for (int loop : loops) EXPECT_EQ(testing_support::WaitForChild(loop), 0);
+  WriteFile(dir.File("stop"), "");
+  EXPECT_EQ(testing_support::WaitForChild(reports), 0);
   std::string state = ReadFile(dir.File("Tavisel.dat"));
   EXPECT_EQ(state.substr(0, 10), ControlRecord(" 40  "));
   for (char code = '0'; code <= '9'; ++code) {
     SCOPED_TRACE(code);
     EXPECT_FALSE(testing_support::Exists(dir.File(std::string("clash-") + code)));
-    std::string record = state.size() >= static_cast<size_t>(code - '0' + 3) * 10
-                             ? state.substr(static_cast<size_t>(code - '0' + 2) * 10, 10)
-                             : kZeros;
-    bool stamped = record != kZeros && record != "    0    0";
-    EXPECT_EQ(stamped, testing_support::Exists(dir.File(std::string("ended-") + code)));
+  }
+  RunOptions history;
+  history.args = {"/HISTORY"};
+  std::string listed = ListedCodes(RunTavisel(dir.path, history).output);
+  EXPECT_FALSE(listed.empty());
+  for (char code : listed) {
+    EXPECT_TRUE(testing_support::Exists(dir.File(std::string("ended-") + code))) << code;
   }
 }
 
