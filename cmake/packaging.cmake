@@ -1,4 +1,4 @@
-# Install rules, the Debian package (package preset), the tarball of the static build (release
+# Install rules, the Debian package with its systemd units (package preset), the tarball of the static build (release
 # preset) and the Windows zip (windows preset). A plain cmake --install puts the program and its
 # manual page under the prefix, and nothing else.
 include(GNUInstallDirs)
@@ -53,6 +53,10 @@ if(TAVISEL_PACKAGE)
   install(FILES ${package_doc}/tavisel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/doc/copyright ${package_doc}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The template units of a job, in the folder of the units that packages ship.
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/systemd/tavisel@.service
+                ${CMAKE_CURRENT_SOURCE_DIR}/systemd/tavisel@.timer
+          DESTINATION lib/systemd/system)
 else()
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/doc/tavisel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   # The tarball's own component, left out of a plain install.
@@ -71,6 +75,7 @@ else()
   set(CPACK_GENERATOR TGZ)
   set(CPACK_PACKAGE_FILE_NAME
       ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/tarball_owner.cmake)
   # The program and its page, then the tarball's README and LICENSE.
   set(CPACK_INSTALL_CMAKE_PROJECTS
       "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecified;/"

@@ -9,6 +9,7 @@
 #include "failure/diagnostics.h"
 #include "failure/run_error.h"
 #include "history/last_run.h"
+#include "history/listing.h"
 #include "number/number_read.h"
 #include "number/number_value.h"
 #include "state/state_file.h"
@@ -113,6 +114,14 @@ void PutBackCodeRecord(int32_t record, const Claim& claim) {
   UnlockStateFile();
 }
 
+// A run asked to end while its command ran records no copy, however the command ended.
+std::string WhyNoCopy(const platform::CommandEnd& end) {
+  std::string status = "exit status " + std::to_string(end.exit_status);
+  if (end.passed_on == 0) return "the command ended with " + status;
+  return "the run got signal " + std::to_string(end.passed_on) +
+         " and passed it to the command, which ended with " + status;
+}
+
 void Echo(const std::string& command) {
   Write("Command is ");
   Write("\"");
@@ -136,20 +145,19 @@ int RunBackup(std::string command_text) {
   int32_t record = CodeRecord(code - '0');
   HoldCode(turn);
   Claim claim = ClearCodeRecord(record);
-  int exit_status = 0;
-  platform::Outcome started = RunCommandLine(command_text, &exit_status);
-  if (started.error != 0) {
-    // Nothing ran, so the target holds what it held.
-    PutBackCodeRecord(record, claim);
-    RunError(started.error, started.reason);
+  platform::CommandEnd end;
+  platform::Outcome outcome = RunCommandLine(command_text, &end);
+  if (outcome.error != 0) {
+    // Where nothing ran, the target holds what it held.
+    if (!end.started) PutBackCodeRecord(record, claim);
+    RunError(outcome.error, outcome.reason);
   }
-  if (exit_status == 0) {
+  if (end.passed_on == 0 && end.exit_status == 0) {
     PutCodeRecord(record, claim, stamp, code);
-  } else {
-    Diagnose("the command ended with exit status " + std::to_string(exit_status) + "; code " +
-             code + " holds no complete copy");
+    return 0;
   }
-  return exit_status;
+  Diagnose(WhyNoCopy(end) + "; code " + code + " holds no complete copy");
+  return end.passed_on != 0 ? 128 + end.passed_on : end.exit_status;
 }
 
 void ShowDryRun(std::string command_text) {
@@ -158,4 +166,5 @@ void ShowDryRun(std::string command_text) {
   ReplaceCodeMarks(&command_text, code);
   Echo(command_text);
   CheckCommandLength(command_text);
+  ShowReplacedCopy(code - '0');
 }

@@ -8,6 +8,6 @@
 /// finished command and runs it. Gives the command's exit status.
 int RunBackup(std::string command_text);
 
-/// What a backup run would show, up to its finished command, with nothing written or run; a
-/// command too long ends the run as the backup run would.
+/// What a backup run would show, up to its finished command, and which copy it would replace,
+/// with nothing written or run; a command too long ends the run as the backup run would.
 void ShowDryRun(std::string command_text);

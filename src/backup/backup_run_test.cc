@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -171,6 +172,61 @@ TEST(BackupRunTest, ProgramKilledWhileTheCommandRunsLeavesNoClaim) {
   options.kill_when = "started";
   RunTavisel(dir.path, options);
   EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(30, 10), "    0    0");
+}
+
+// SIGTERM or SIGHUP to the program goes on to the command, which keeps its own settings; the
+// program waits for it, claims no copy and ends with 128 plus the signal's number. A signal
+// that the caller ignored stays ignored, by the program and by the command.
+TEST(BackupRunTest, SignalToEndTheRunGoesOnToTheCommand) {
+  const std::string kNoCopy = "; code 1 holds no complete copy\n";
+  struct {
+    const char* name;
+    std::string command;
+    int signal;
+    std::vector<int> ignored;
+    int status;
+    std::string errors;
+    std::string code_record;
+  } cases[] = {
+      {"SIGTERM ends the command",
+       "touch started; exec sleep 20",
+       SIGTERM,
+       {},
+       128 + 15,
+       "tavisel: the run got signal 15 and passed it to the command, which ended with exit "
+       "status 143" +
+           kNoCopy,
+       "    0    0"},
+      {"the command catches SIGHUP",
+       "trap 'echo caught >&2; exit 0' HUP; touch started; while :; do sleep 0.1; done",
+       SIGHUP,
+       {},
+       128 + 1,
+       "caught\ntavisel: the run got signal 1 and passed it to the command, which ended with "
+       "exit status 0" +
+           kNoCopy,
+       "    0    0"},
+      {"the caller ignored SIGTERM",
+       "touch started; sleep 0.5; true",
+       SIGTERM,
+       {SIGTERM},
+       0,
+       "",
+       " 7613 615 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir.File("Tavisel.dat"), "v1.1  0   " + kZeros + kZeros + " 7600 100 ");
+    RunOptions options = BackupOptions("/bin/sh", {c.command}, "1992-11-03 10:15:00");
+    options.signal_when = "started";
+    options.signal = c.signal;
+    options.ignored_signals = c.ignored;
+    RunResult result = RunTavisel(dir.path, options);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.errors, c.errors);
+    EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(30, 10), c.code_record);
+  }
 }
 
 TEST(BackupRunTest, InterpreterThatCannotStartLeavesTheCodesRecordAsItWas) {

@@ -7,5 +7,8 @@
 /// dropped, cut before the first CR or NUL.
 std::string FormCommandText(std::string text);
 
-/// True when the command text is "/HISTORY" in any case of letters.
+/// The command text of the history report.
+inline constexpr char kHistoryCommand[] = "/HISTORY";
+
+/// True when the command text is "/HISTORY" in any case of letters, followed only by blanks.
 bool IsHistoryCommand(const std::string& command_text);

@@ -13,6 +13,7 @@
 #include "failure/run_error.h"
 #include "history/freshness.h"
 #include "history/history.h"
+#include "history/listing.h"
 #include "platform/platform.h"
 #include "state/state_file.h"
 #include "version.h"
@@ -23,6 +24,7 @@ namespace {
 // monitoring plugins.
 constexpr int kBadUsageStatus = 2;
 constexpr int kCheckUnknownStatus = 3;
+constexpr int kListUnreadableStatus = 3;
 
 const char kLineFeed[] = "\n";
 
@@ -99,17 +101,31 @@ int RunMode(const Options& options, int argc, char** argv) {
       return CheckFreshness(options.check_minutes, options.check_limit);
     case Mode::kDryRun:
       return RunDryRun(command_text);
+    case Mode::kList:
+      OpenExistingStateFileForReading();
+      return ShowCopyList();
+    case Mode::kPick:
+      OpenExistingStateFileForReading();
+      return PickCopy(options.pick);
+    case Mode::kHistory:
+      return RunDesignedMode(kHistoryCommand);
     case Mode::kDesigned:
       break;
   }
   return RunDesignedMode(command_text);
 }
 
+// What failed: its detail, else the message after the record whose numbers failed.
+std::string FailureText(const RunFailure& failure) {
+  if (!failure.detail.empty()) return failure.detail;
+  return RecordInUse() + ErrorMessage(failure.number);
+}
+
 // The plain line of a failure: on standard error, unless standard error shows on the terminal
 // that already shows the report.
 void TellFailure(const RunFailure& failure) {
   if (platform::StderrSharesStdoutTerminal()) return;
-  Diagnose(failure.detail.empty() ? ErrorMessage(failure.number) : failure.detail);
+  Diagnose(FailureText(failure));
 }
 
 // A failure's report, then the state file closed and the key prompt, as at the end of any run.
@@ -117,10 +133,14 @@ void TellFailure(const RunFailure& failure) {
 int EndFailedRun(const RunFailure& failure, Mode mode) {
   if (mode == Mode::kCheck) {
     // A monitoring check tells on its one line that it could not tell.
-    std::string text = failure.detail.empty() ? ErrorMessage(failure.number) : failure.detail;
-    WritePlainText("UNKNOWN: " + text + "\n");
+    WritePlainText("UNKNOWN: " + FailureText(failure) + "\n");
     TellFailure(failure);
     return kCheckUnknownStatus;
+  }
+  if (mode == Mode::kList || mode == Mode::kPick) {
+    // Their standard output is for scripts: the reason goes to standard error alone.
+    Diagnose(FailureText(failure));
+    return kListUnreadableStatus;
   }
   WriteFailureReport(failure);
   TellFailure(failure);
@@ -138,7 +158,7 @@ int EndFailedRun(const RunFailure& failure, Mode mode) {
 
 void RunProgram(int argc, char** argv) {
   platform::PrepareProcess();
-  ReadTodayDateText();
+  ResetTodayDateText();
   // Read before anything else, so that no option opens or changes the state file.
   Options options = ReadOptions(argc, argv);
   int status;
@@ -148,8 +168,9 @@ void RunProgram(int argc, char** argv) {
     status = EndFailedRun(failure, options.mode);
   } catch (const std::bad_alloc&) {
     // What the allocation held is free again by now, so the report can be written.
-    status =
-        EndFailedRun(RunFailure{kOutOfMemory, "", LocationText(__FILE__, __LINE__)}, options.mode);
+    status = EndFailedRun(
+        RunFailure{kOutOfMemory, ErrorMessage(kOutOfMemory), LocationText(__func__, kOutOfMemory)},
+        options.mode);
   }
   ProgramEnd(status);
 }

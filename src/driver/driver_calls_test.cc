@@ -52,6 +52,9 @@ Fault MissingInterpreter(size_t call) {
   return {call, FaultKind::kError, kIllegalFunctionCall, "cannot start the interpreter"};
 }
 
+// No call: the interpreter is not yet found.
+constexpr size_t kNoCall = static_cast<size_t>(-1);
+
 // The memory system ready for the scenario, with `faults` on top of its own. The call of the
 // interpreter is where a clean run makes it: a fault earlier ends the run before it.
 void Start(const Scenario& scenario, size_t interpreter_call, const std::vector<Fault>& faults) {
@@ -60,14 +63,16 @@ void Start(const Scenario& scenario, size_t interpreter_call, const std::vector<
   g_system.clock = kClock;
   g_system.command_status = scenario.command_status;
   g_system.faults = faults;
-  if (scenario.interpreter_missing) g_system.faults.push_back(MissingInterpreter(interpreter_call));
+  if (scenario.interpreter_missing && interpreter_call != kNoCall) {
+    g_system.faults.push_back(MissingInterpreter(interpreter_call));
+  }
 }
 
-// The clean run's log of the scenario.
+// The clean run's log of the scenario; `*interpreter_call` tells where it runs the command.
 std::vector<memory_platform::Call> CleanRun(const Scenario& scenario, size_t* interpreter_call) {
-  Start(scenario, 0, {});
+  Start(scenario, kNoCall, {});
   RunProgramToEnd(scenario.words);
-  *interpreter_call = g_system.calls.size();
+  *interpreter_call = kNoCall;
   for (size_t i = 0; i < g_system.calls.size(); ++i) {
     if (g_system.calls[i].kind == CallKind::kInterpreter) *interpreter_call = i;
   }
@@ -124,7 +129,8 @@ bool CanFail(CallKind kind) {
   return kind != CallKind::kUnlock && kind != CallKind::kClose && kind != CallKind::kClock;
 }
 
-// The faults to try at one call: its failure (and, for a write, a short one), or the run's end.
+// The faults to try at one call: its failure (for a write also a short one, for the interpreter
+// also a command whose status is lost), or the run's end.
 std::vector<Fault> FaultsAt(size_t call, CallKind kind, bool end_run) {
   if (end_run) return {{call, FaultKind::kEndRun}};
   if (!CanFail(kind)) return {};
@@ -134,6 +140,7 @@ std::vector<Fault> FaultsAt(size_t call, CallKind kind, bool end_run) {
     short_write.put = 4;
     faults.push_back(short_write);
   }
+  if (kind == CallKind::kInterpreter) faults.push_back({call, FaultKind::kStatusLost});
   return faults;
 }
 
@@ -141,13 +148,15 @@ void TryEveryCall(bool end_run) {
   for (const Scenario& scenario : kScenarios) {
     size_t interpreter_call = 0;
     std::vector<memory_platform::Call> clean = CleanRun(scenario, &interpreter_call);
-    ASSERT_GT(clean.size(), 3u) << scenario.name;
+    bool backup = scenario.words[1].find('@') != std::string::npos;
+    ASSERT_EQ(interpreter_call != kNoCall, backup) << scenario.name;
     for (size_t call = 0; call < clean.size(); ++call) {
       if (scenario.interpreter_missing && call == interpreter_call) continue;
       for (const Fault& fault : FaultsAt(call, clean[call].kind, end_run)) {
         SCOPED_TRACE(std::string(scenario.name) + ", " + memory_platform::CallText(clean[call]) +
                      " (call " + std::to_string(call) + ")" +
-                     (fault.kind == FaultKind::kShortWrite ? ", short" : ""));
+                     (fault.kind == FaultKind::kShortWrite ? ", short" : "") +
+                     (fault.kind == FaultKind::kStatusLost ? ", status lost" : ""));
         Start(scenario, interpreter_call, {fault});
         int status = RunProgramToEnd(scenario.words);
         EXPECT_TRUE(KeepsWholeRecordsAndNoFalseClaim(CommandEndedWell(scenario, fault)));

@@ -243,6 +243,45 @@ TEST(FaultTest, EveryFailureTellsItsReasonOnStandardError) {
   }
 }
 
+// A number of a record that cannot be read or used names the file and the record, in every
+// mode; the history names the record of the code it was listing, not the last one it read.
+TEST(FaultTest, NumberThatFailsNamesItsRecord) {
+  const std::string kLastRun = " 7613 615 ";
+  const std::string kCode1Day1E30 = "v1.1  3   " + kLastRun + "          " + " 1E30  100";
+  struct {
+    const char* name;
+    std::string file;
+    std::vector<std::string> args;
+    int status;
+    std::string errors;
+  } cases[] = {
+      {"a position beyond a float", "v1.1 1E+39", {"true"}, 6, "record 1: Overflow"},
+      {"a type mark that does not fit", "v1.1 1.5% ", {"true"}, 13, "record 1: Type mismatch"},
+      {"a position below 1",
+       "v1.1 -5   ",
+       {"true"},
+       5,
+       "record 1: the stored rotation position is below 1"},
+      {"the last run's day",
+       "v1.1  3   " + std::string(" 1E39 615 "),
+       {"/HISTORY"},
+       6,
+       "record 2: Overflow"},
+      {"a listed code's day", kCode1Day1E30, {"/HISTORY"}, 6, "record 4: Overflow"},
+      {"the newest copy's day", kCode1Day1E30, {"--check", "1d"}, 3, "record 4: Overflow"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir.File("Tavisel.dat"), c.file);
+    RunOptions options = BackupRun();
+    options.args = c.args;
+    RunResult result = RunTavisel(dir.path, options);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.errors, "tavisel: Tavisel.dat: " + c.errors + "\n");
+  }
+}
+
 // On a terminal the report already shows on the screen that standard error shares.
 TEST(FaultTest, FailureOnATerminalIsNotToldTwice) {
   TempDir dir;

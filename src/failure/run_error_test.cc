@@ -10,20 +10,17 @@
 
 namespace {
 
+// The report of a missing folder as README.md shows it: the state file's Fail raised 76.
 TEST(RunErrorTest, ReportBytes) {
-  std::string report = ErrorReport(76, LocationText("src/state/state_file.cc", 42));
-  ASSERT_EQ(report.size(), 2 + 14 + 31 + 9 + 2);
-  EXPECT_EQ(report.substr(0, 47), "\r\nPath not found in module TAVISEL  at address ");
-  EXPECT_EQ(report.substr(51, 7), ":002A\r\n");
-  for (size_t i : {47, 48, 49, 50}) {
-    EXPECT_NE(std::string("0123456789ABCDEF").find(report[i]), std::string::npos);
-  }
+  EXPECT_EQ(ErrorReport(76, LocationText("Fail", 76)),
+            "\r\nPath not found in module TAVISEL  at address 7297:A961\r\n");
 }
 
-TEST(RunErrorTest, LocationIsStableAndNamesTheSite) {
-  EXPECT_EQ(LocationText("/a/b/rotation.cc", 10), LocationText("/c/rotation.cc", 10));
-  EXPECT_NE(LocationText("rotation.cc", 10), LocationText("rotation.cc", 11));
-  EXPECT_NE(LocationText("rotation.cc", 10), LocationText("history.cc", 10));
+// The location depends on the function and the number alone, so that it stays the same when
+// lines move, and tells both apart.
+TEST(RunErrorTest, LocationNamesTheFunctionAndTheNumber) {
+  EXPECT_NE(LocationText("RecordOffset", 63), LocationText("RecordOffset", 52));
+  EXPECT_NE(LocationText("RecordOffset", 63), LocationText("Fail", 63));
 }
 
 TEST(RunErrorTest, Messages) {
@@ -38,16 +35,17 @@ TEST(RunErrorTest, Messages) {
   for (const auto& c : cases) EXPECT_STREQ(ErrorMessage(c.number), c.message);
 }
 
+// The location is the calling function's, here the test's own body.
 TEST(RunErrorTest, RaisesItsNumberDetailAndTheCallersLocation) {
   RunFailure failure;
   try {
-    RunError(63, "record 0", "src/state/state_file.cc", 42);
+    RunError(63, "record 0");
   } catch (const RunFailure& raised) {
     failure = raised;
   }
   EXPECT_EQ(failure.number, 63);
   EXPECT_EQ(failure.detail, "record 0");
-  EXPECT_EQ(failure.location, LocationText("state_file.cc", 42));
+  EXPECT_EQ(failure.location, LocationText("TestBody", 63));
 }
 
 // On a terminal the report is followed by the key prompt; keys typed before the prompt's pause

@@ -19,10 +19,17 @@ struct LocalTime {
   int minute = 0;  ///< 0 to 59
   int second = 0;  ///< 0 to 59 (60 in a leap second)
   long nanosecond = 0;
+  int64_t epoch_seconds = 0;  ///< of a clock reading: the same moment, in seconds since 1970 UTC
 };
 
-/// Reads the local date and time of day from the system clock.
+/// Reads the local date and time of day from the system clock, with the moment it stands for.
 LocalTime ReadLocalTime();
+
+/// The moment of a local date and time (seconds and nanoseconds aside), in seconds since
+/// 1970-01-01 00:00 UTC, by the system's time-zone rules. A time that the clock shows twice
+/// counts as its first showing; one that it skips is moved as the system moves it. Gives false
+/// when the system cannot tell.
+bool SecondsOfLocalTime(const LocalTime& time, int64_t* seconds);
 
 /// Readies the process before anything else runs: no file the program opens can take the place
 /// of standard input, output or error; writes refused by a closed pipe or a size limit fail
@@ -80,7 +87,8 @@ struct Outcome {
 /// and, in a folder that others may write, a file that another user owns.
 Outcome OpenSharedFile(const char* name, FileHandle* handle);
 
-/// Opens a file for reading only, never creating it; `*missing` tells that it does not exist.
+/// Opens a file for reading only, never creating it; `*missing` tells that it does not exist,
+/// and the reason then says so in the system's words.
 Outcome OpenFileForReading(const char* name, FileHandle* handle, bool* missing);
 
 /// Reads up to `size` bytes at `offset`; `*got` tells how many came before the end of the file.
@@ -120,10 +128,17 @@ bool IsSameFile(FileHandle handle, const char* name);
 /// Closes a file.
 void CloseFile(FileHandle handle);
 
+/// How a run of the command interpreter went.
+struct CommandEnd {
+  bool started = false;  ///< the interpreter was started, so the command may have run
+  int exit_status = 0;   ///< 128 plus the signal number when a signal ended the command
+  int passed_on = 0;     ///< a signal to end the program that went on to the command instead
+};
+
 /// Runs `command` through the command interpreter that COMSPEC names (or the platform's own
-/// shell) and waits for it. Gives the command's exit status (128 plus the signal number when a
-/// signal ended it), or the error number and reason when the interpreter could not start.
-Outcome RunInterpreter(const std::string& command, int* exit_status);
+/// shell) and waits for it; a signal to end the program goes on to the command. Gives the
+/// error number and reason when the interpreter could not start or its status not be had.
+Outcome RunInterpreter(const std::string& command, CommandEnd* end);
 
 /// Ends the process with the given exit status.
 [[noreturn]] void ExitProcess(int status);

@@ -132,16 +132,22 @@ HANDLE Hold(const std::string& path, DWORD access, DWORD share) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// Another program that lets others read, but not write, leaves the reading modes working.
-TEST(WindowsStateFileTest, HolderThatSharesOnlyReadingRefusesTheSharedOpen) {
+// Another program that lets others read, but not write: the open falls back to reading, so
+// the reading modes work, and a write fails as a holder's share does.
+TEST(WindowsStateFileTest, HolderThatSharesOnlyReadingLeavesReadingOpen) {
   TempDir dir;
   HANDLE holder = Hold(FileIn(dir), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  DWORD put_by_holder = 0;
+  ASSERT_TRUE(::WriteFile(holder, "v1.1  3   ", 10, &put_by_holder, nullptr));
   platform::FileHandle handle;
-  EXPECT_EQ(platform::OpenSharedFile(FileIn(dir).c_str(), &handle).error, kPermissionDenied);
-  bool missing = true;
-  EXPECT_EQ(platform::OpenFileForReading(FileIn(dir).c_str(), &handle, &missing).error, 0);
-  EXPECT_FALSE(missing);
+  ASSERT_EQ(platform::OpenSharedFile(FileIn(dir).c_str(), &handle).error, 0);
+  char data[10] = {};
+  size_t got = 0;
+  EXPECT_EQ(platform::ReadAt(handle, 0, data, 10, &got).error, 0);
+  EXPECT_EQ(std::string(data, got), "v1.1  3   ");
+  size_t put = 0;
+  EXPECT_EQ(platform::WriteAt(handle, 0, "x", 1, &put).error, kPermissionDenied);
   platform::CloseFile(handle);
   CloseHandle(holder);
 }

@@ -39,16 +39,18 @@ RunOptions BackupRun(const std::string& command = "echo @ > ran") {
   return options;
 }
 
-// The signals among `candidates` that the command found ignored, from the kernel's mask.
-std::set<int> IgnoredByTheCommand(const RunResult& result, const std::vector<int>& candidates) {
-  size_t at = result.output.find("SigIgn:\t");
-  std::set<int> ignored;
-  if (at == std::string::npos) return ignored;
+// The signals among `candidates` in one of the kernel's masks that the command showed
+// ("SigIgn", "SigBlk").
+std::set<int> InTheCommandsMask(const RunResult& result, const std::string& mask_name,
+                                const std::vector<int>& candidates) {
+  size_t at = result.output.find(mask_name + ":\t");
+  std::set<int> found;
+  if (at == std::string::npos) return found;
   unsigned long long mask = std::stoull(result.output.substr(at + 8, 16), nullptr, 16);
   for (int signal_number : candidates) {
-    if ((mask >> (signal_number - 1)) & 1) ignored.insert(signal_number);
+    if ((mask >> (signal_number - 1)) & 1) found.insert(signal_number);
   }
-  return ignored;
+  return found;
 }
 
 // As system(3) does: the command finds ignored exactly what the caller left ignored, whatever
@@ -63,7 +65,28 @@ TEST(PosixTest, CommandKeepsTheSignalsTheCallerIgnored) {
     RunOptions options = BackupRun("grep SigIgn /proc/self/status");
     options.ignored_signals = ignored;
     RunResult result = RunTavisel(dir.path, options);
-    EXPECT_EQ(IgnoredByTheCommand(result, kPassedOn), std::set<int>(ignored.begin(), ignored.end()))
+    EXPECT_EQ(InTheCommandsMask(result, "SigIgn", kPassedOn),
+              std::set<int>(ignored.begin(), ignored.end()))
+        << result.output;
+  }
+}
+
+// As system(3) does: the interpreter starts with the signals blocked that the caller blocked,
+// and with no other, whatever the program holds back while it starts the command. Shown through
+// bash, which keeps the mask it was given (dash clears it).
+TEST(PosixTest, CommandGetsTheCallersSignalMask) {
+  if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "needs /bin/bash";
+  const std::vector<int> kCandidates = {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM};
+  const std::vector<std::vector<int>> cases = {{}, {SIGUSR1}, {SIGTERM, SIGHUP}};
+  for (const std::vector<int>& blocked : cases) {
+    SCOPED_TRACE(blocked.size());
+    TempDir dir;
+    RunOptions options = BackupRun("grep SigBlk /proc/self/status");
+    options.env = {"COMSPEC=/bin/bash"};
+    options.blocked_signals = blocked;
+    RunResult result = RunTavisel(dir.path, options);
+    EXPECT_EQ(InTheCommandsMask(result, "SigBlk", kCandidates),
+              std::set<int>(blocked.begin(), blocked.end()))
         << result.output;
   }
 }
@@ -125,33 +148,45 @@ TEST(PosixTest, FileSizeLimitOnTheOutputOnlyLosesOutput) {
 }
 
 // A failing run on a terminal, inside a shell that afterwards shows its status and the
-// terminal's modes. SIGTERM reaches the program only: the shell ignores it.
+// terminal's modes. The signals that end a program reach the program only: the shell ignores
+// them.
 RunOptions FailingRunInAShell(const TempDir& dir, const std::string& after) {
+  const std::string kSignals = "TERM HUP USR1 ALRM XCPU";
   std::filesystem::create_directory(dir.File("Tavisel.dat"));
   RunOptions options;
   options.program = "/bin/sh";
-  options.args = {"-c", "trap '' TERM; (trap - TERM; exec \"$0\"); echo status=$?; " + after,
-                  TAVISEL_BINARY};
+  options.args = {
+      "-c",
+      "trap '' " + kSignals + "; (trap - " + kSignals + "; exec \"$0\"); echo status=$?; " + after,
+      TAVISEL_BINARY};
   return options;
 }
 
 // Whatever ends the key prompt, the program ends with its error number and leaves the terminal
-// as it found it.
+// as it found it: a key, or any signal that would end the program. Stopped, then continued
+// after a shell put its own modes back, the prompt still takes one key.
 TEST(PosixTest, KeyPromptAlwaysRestoresTheTerminal) {
+  const std::string kPrompt = "Hit any key to return to system";
   struct {
     const char* name;
-    TerminalStep step;
+    std::vector<TerminalStep> steps;
   } cases[] = {
-      {"a key", {"Hit any key to return to system", "x", 0}},
-      {"Ctrl-C", {"Hit any key to return to system", "\x03", 0}},
-      {"Ctrl-\\", {"Hit any key to return to system", "\x1c", 0}},
-      {"SIGTERM", {"Hit any key to return to system", "", SIGTERM}},
+      {"a key", {{kPrompt, "x", 0}}},
+      {"Ctrl-C", {{kPrompt, "\x03", 0}}},
+      {"Ctrl-\\", {{kPrompt, "\x1c", 0}}},
+      {"SIGTERM", {{kPrompt, "", SIGTERM}}},
+      {"SIGHUP", {{kPrompt, "", SIGHUP}}},
+      {"SIGUSR1", {{kPrompt, "", SIGUSR1}}},
+      {"SIGALRM", {{kPrompt, "", SIGALRM}}},
+      {"SIGXCPU", {{kPrompt, "", SIGXCPU}}},
+      {"stopped and continued",
+       {{kPrompt, "", SIGSTOP, 400, true}, {kPrompt, "", SIGCONT}, {kPrompt, "x", 0}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     RunResult result =
-        testing_support::RunOnTerminal(dir.path, FailingRunInAShell(dir, "stty -a"), {c.step});
+        testing_support::RunOnTerminal(dir.path, FailingRunInAShell(dir, "stty -a"), c.steps);
     size_t status = result.output.find("status=");
     ASSERT_NE(status, std::string::npos) << result.output;
     std::string after = result.output.substr(status);
@@ -370,20 +405,24 @@ TEST(PosixTest, WriteToAFileOpenedNarrowerFailsWithTheRefusal) {
   EXPECT_EQ(ReadFile(path), ControlRecord(" 17  "));
 }
 
-// The open keeps the refusal: a reader who may not write gets the refusal's reason at the first
-// write.
+// The open keeps the refusal: a user who may only read gets the refusal's reason at the first
+// write, and one who may only write gets it at the first read.
 TEST(PosixTest, OpenKeepsWhyReadWriteAccessWasRefused) {
-  TempDir dir;
-  std::string path = dir.File("Tavisel.dat");
-  WriteFile(path, ControlRecord(" 17  "));
-  std::filesystem::permissions(path, std::filesystem::perms(0444));
-  std::filesystem::permissions(dir.path, std::filesystem::perms(0755));
-  RunOptions options;
-  options.args = {"/HISTORY"};
-  options.uid = kNobody;
-  RunResult result = RunTavisel(dir.path, options);
-  EXPECT_EQ(result.status, 75);
-  EXPECT_EQ(result.errors, "tavisel: Tavisel.dat: Permission denied\n");
+  for (int mode : {0444, 0200}) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    std::string path = dir.File("Tavisel.dat");
+    WriteFile(path, ControlRecord(" 17  "));
+    std::filesystem::permissions(path, std::filesystem::perms(mode));
+    testing_support::ChangeOwner(path, kNobody);
+    std::filesystem::permissions(dir.path, std::filesystem::perms(0755));
+    RunOptions options;
+    options.args = {"/HISTORY"};
+    options.uid = kNobody;
+    RunResult result = RunTavisel(dir.path, options);
+    EXPECT_EQ(result.status, 75);
+    EXPECT_EQ(result.errors, "tavisel: Tavisel.dat: Permission denied\n");
+  }
 }
 
 }  // namespace

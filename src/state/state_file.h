@@ -17,8 +17,11 @@ constexpr int32_t kLastRunRecord = 2;
 /// The number of backup codes, 0 to 9, each with a record of its own.
 constexpr int kCodeCount = 10;
 
-/// The record of code `code` (0 to 9): the records after the last-run stamp, in code order.
-constexpr int32_t CodeRecord(int code) { return kLastRunRecord + 1 + code; }
+/// The record of code 0, the first after the last-run stamp.
+constexpr int32_t kFirstCodeRecord = kLastRunRecord + 1;
+
+/// The record of code `code` (0 to 9); the one way to name it.
+constexpr int32_t CodeRecord(int code) { return kFirstCodeRecord + code; }
 
 /// The two 5-byte halves of the record buffer.
 enum class Field { kA, kB };
@@ -29,6 +32,10 @@ void OpenStateFile(const char* name = kStateFileName);
 /// Opens the state file for reading only, for a run that must not change it; a missing file is
 /// not created and reads as an empty one.
 void OpenStateFileForReading(const char* name = kStateFileName);
+
+/// Opens the state file for reading only, never creating it; a missing file fails as one that
+/// cannot be opened.
+void OpenExistingStateFileForReading(const char* name = kStateFileName);
 
 /// Closes the state file, if it is open; no record operation may follow.
 void CloseStateFile();
@@ -58,7 +65,15 @@ bool TryLockCode(int code);
 bool StateFileIsStillNamed();
 
 /// Reads record n (from 1) into the buffer; bytes beyond the end of the file read as zero bytes.
+/// It becomes the record in use.
 void ReadRecord(int32_t n);
+
+/// Makes record n the record whose numbers the run works on, as a read of it does.
+void UseRecord(int32_t n);
+
+/// Names the file and the record in use, for a failure of its numbers ("Tavisel.dat: record
+/// 1: "); "" when no record is in use.
+std::string RecordInUse();
 
 /// Writes the buffer as record n (from 1) at once, whole or not at all; the buffer is left
 /// unchanged.
@@ -70,7 +85,7 @@ struct RecordImage {
   int64_t file_length = 0;
 };
 
-/// Reads record n into the buffer and gives its image.
+/// Reads record n into the buffer and gives its image; it becomes the record in use.
 RecordImage ReadRecordImage(int32_t n);
 
 /// Puts record n back as the image shows it: the bytes the file held, written whole or not at
@@ -96,3 +111,6 @@ void SetDayNumberField(float day_number);
 
 /// Puts the form of a code record that holds no stamp into both fields: "    0" each.
 void SetNeverUsedFields();
+
+/// True when the buffer holds exactly what SetNeverUsedFields puts there.
+bool HoldsNeverUsedFields();

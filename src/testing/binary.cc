@@ -41,7 +41,10 @@ std::vector<std::string> Environment(const RunOptions& options) {
     for (const std::string& name : names) replaced = replaced || HasName(*entry, name);
     if (!replaced) result.push_back(*entry);
   }
-  result.push_back("TZ=UTC");
+  // UTC unless the test names a zone of its own.
+  bool own_zone = false;
+  for (const std::string& entry : options.env) own_zone = own_zone || HasName(entry, "TZ");
+  if (!own_zone) result.push_back("TZ=UTC");
   if (!options.clock.empty()) result.push_back("TAVISEL_TEST_CLOCK=" + options.clock);
   for (const std::string& entry : options.env) result.push_back(entry);
   return result;
@@ -109,6 +112,10 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   signal(SIGPIPE, SIG_DFL);
   signal(SIGINT, SIG_DFL);
   for (int signal_number : options.ignored_signals) signal(signal_number, SIG_IGN);
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int signal_number : options.blocked_signals) sigaddset(&blocked, signal_number);
+  sigprocmask(SIG_SETMASK, &blocked, nullptr);
   if (options.file_size_limit >= 0) {
     struct rlimit limit = {static_cast<rlim_t>(options.file_size_limit),
                            static_cast<rlim_t>(options.file_size_limit)};
@@ -200,6 +207,14 @@ pid_t StartOnTerminal(const std::string& dir, const RunOptions& options, int* ma
   return pid;
 }
 
+// The modes of the terminal's other side, set through its master side.
+void SetShellModes(int master) {
+  struct termios modes {};
+  tcgetattr(master, &modes);
+  modes.c_lflag |= ICANON | ECHO | ISIG;
+  tcsetattr(master, TCSANOW, &modes);
+}
+
 // Waits (at most ten seconds) for the file to appear.
 void AwaitFile(const std::string& file) {
   for (int i = 0; i < 1000 && access(file.c_str(), F_OK) != 0; ++i) usleep(10000);
@@ -249,6 +264,10 @@ RunResult RunTavisel(const std::string& dir, const RunOptions& options) {
     AwaitFile(dir + "/" + options.interrupt_when);
     kill(-pid, SIGINT);
   }
+  if (!options.signal_when.empty()) {
+    AwaitFile(dir + "/" + options.signal_when);
+    kill(pid, options.signal);
+  }
   if (!options.kill_when.empty()) {
     AwaitFile(dir + "/" + options.kill_when);
     kill(pid, SIGKILL);
@@ -297,6 +316,7 @@ RunResult RunOnTerminal(const std::string& dir, const RunOptions& options,
     if (ended) break;
     ++result.steps_taken;
     if (step.signal != 0) kill(-pid, step.signal);
+    if (step.shell_modes) SetShellModes(master);
     if (!step.keys.empty() && write(master, step.keys.data(), step.keys.size()) < 0) break;
   }
   ReadInto(master, &result.output, "");

@@ -51,24 +51,30 @@ struct RunOptions {
   std::string program;         ///< another binary to run instead of tavisel
   std::string interrupt_when;  ///< a file whose appearance in the folder sends SIGINT to the group
   std::string kill_when;       ///< a file whose appearance kills the program alone, then its group
+  std::string signal_when;     ///< a file whose appearance sends `signal` to the program alone
+  int signal = 0;
   int uid = -1;             ///< when running as root, the user to run as (so that permissions hold)
   bool remove_dir = false;  ///< the folder is removed once the child is in it, before the start
   StdoutTarget stdout_to;   ///< where standard output goes
   std::vector<int> ignored_signals;  ///< signals the program starts with ignored
+  std::vector<int> blocked_signals;  ///< signals the program starts with blocked
   long file_size_limit = -1;         ///< a limit on the size of files it writes, in bytes
   bool background = false;  ///< on a terminal: in a process group that is not its foreground
 };
 
 /// One step of a session on a terminal: wait for a text (if any), let the pause pass, then,
-/// unless the program has ended, type keys or send a signal to the session's process group.
+/// unless the program has ended, send a signal to the session's process group, put the
+/// terminal in the modes a shell keeps when `shell_modes`, and type keys.
 struct TerminalStep {
   std::string wait_for;
   std::string keys;
   int signal = 0;
   int pause_ms = 400;
+  bool shell_modes = false;  ///< line editing, echo and signal keys on, as bash puts them back
 };
 
-/// Runs the binary in `dir` (TZ=UTC) and collects its output and exit status.
+/// Runs the binary in `dir` (TZ=UTC unless `options.env` sets TZ) and collects its output and exit
+/// status.
 RunResult RunTavisel(const std::string& dir, const RunOptions& options);
 
 /// Holds the advisory lock of a file, as another program of the same kind would, while it lives;

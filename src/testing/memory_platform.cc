@@ -137,9 +137,25 @@ using memory_platform::Enter;
 using memory_platform::Fault;
 using memory_platform::g_system;
 
+// The local time is UTC here: days from 1970 by the civil calendar, so that ages across months
+// and years come out as on a real system without zone changes.
+bool SecondsOfLocalTime(const LocalTime& time, int64_t* seconds) {
+  int64_t year = time.year - (time.month <= 2 ? 1 : 0);
+  int64_t era = (year >= 0 ? year : year - 399) / 400;
+  int64_t year_of_era = year - era * 400;
+  int64_t day_of_year = (153 * (time.month + (time.month > 2 ? -3 : 9)) + 2) / 5 + time.day - 1;
+  int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  int64_t days = era * 146097 + day_of_era - 719468;
+  *seconds = (days * 1440 + time.hour * 60 + time.minute) * 60;
+  return true;
+}
+
 LocalTime ReadLocalTime() {
   Enter(CallKind::kClock);
-  return g_system.clock;
+  LocalTime reading = g_system.clock;
+  SecondsOfLocalTime(reading, &reading.epoch_seconds);
+  reading.epoch_seconds += reading.second;
+  return reading;
 }
 
 void PrepareProcess() {}
@@ -260,13 +276,15 @@ void CloseFile(FileHandle handle) {
   g_system.locked = false;
 }
 
-Outcome RunInterpreter(const std::string& command, int* exit_status) {
-  *exit_status = 0;
-  if (const Fault* fault = Enter(CallKind::kInterpreter, 0, command)) {
+Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
+  *end = CommandEnd{};
+  const Fault* fault = Enter(CallKind::kInterpreter, 0, command);
+  if (fault != nullptr && fault->kind != memory_platform::FaultKind::kStatusLost) {
     return memory_platform::Failed(*fault);
   }
-  *exit_status = g_system.command_status;
-  return {};
+  end->started = true;
+  end->exit_status = g_system.command_status;
+  return fault != nullptr ? memory_platform::Failed(*fault) : Outcome{};
 }
 
 void ExitProcess(int status) { throw memory_platform::ProcessExit{status}; }

@@ -44,10 +44,11 @@ struct Call {
 
 /// How a chosen call goes wrong.
 enum class FaultKind {
-  kError,       ///< gives `error` and `reason` and does nothing; a lock gives `lock_state`, and
-                ///< the name of the open file is another's
-  kShortWrite,  ///< a write stores only its first `put` bytes and says so
+  kError,       ///< gives `error` and `reason` and does nothing; a lock gives `lock_state`, the
+                ///< interpreter fails to start, and the name of the open file is another's
+  kShortWrite,  ///< a write stores only its first `put` bytes and says so; elsewhere as kError
   kEndRun,      ///< the run ends at the call before it does anything, as if killed there
+  kStatusLost,  ///< the interpreter runs the command, then gives `error` and `reason`
 };
 
 /// A call that goes wrong: the call at index `call` of the log (from 0). An unlock, a close and
