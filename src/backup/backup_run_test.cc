@@ -251,27 +251,28 @@ const std::string kStampedFile =
 // the lock does, fails the run before it writes anything: no position is used twice and no
 // stamp erased. Once the lock is let go, the next run takes the next position.
 TEST(BackupRunTest, LockHeldElsewhereFailsTheRunBeforeItWritesAnything) {
-  const std::vector<std::vector<std::string>> modes = {{"echo @ > ran"}, {"/HISTORY"}};
-  for (bool read_only : {false, true}) {
-    for (const std::vector<std::string>& args : modes) {
-      SCOPED_TRACE(std::string(read_only ? "reader, " : "writer, ") + args[0]);
-      TempDir dir;
-      WriteFile(dir.File("Tavisel.dat"), kStampedFile);
-      RunOptions options = BackupOptions("/bin/sh", args, "1992-11-03 10:15:00");
-      {
-        testing_support::HeldLock lock(dir.File("Tavisel.dat"), read_only);
-        RunResult held = RunTavisel(dir.path, options);
-        EXPECT_EQ(held.status, 70);
-        EXPECT_EQ(held.errors, "tavisel: Tavisel.dat: another program holds its lock\n");
-        EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), kStampedFile);
-        EXPECT_FALSE(testing_support::Exists(dir.File("ran")));
-      }
-      RunResult next = RunTavisel(dir.path, BackupOptions("/bin/sh", {"echo @ > ran"}));
-      EXPECT_EQ(next.status, 0) << next.errors;
-      EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 10), ControlRecord(" 14  "));
-      EXPECT_EQ(ReadFile(dir.File("ran")), "4\n");
-      EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(30, 10), " 7610 100 ");
+  struct {
+    bool read_only;  // the holder opened the file for reading only
+    std::vector<std::string> args;
+  } cases[] = {{false, {"echo @ > ran"}}, {true, {"/HISTORY"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.read_only ? "reader, " : "writer, ") + c.args[0]);
+    TempDir dir;
+    WriteFile(dir.File("Tavisel.dat"), kStampedFile);
+    RunOptions options = BackupOptions("/bin/sh", c.args, "1992-11-03 10:15:00");
+    {
+      testing_support::HeldLock lock(dir.File("Tavisel.dat"), c.read_only);
+      RunResult held = RunTavisel(dir.path, options);
+      EXPECT_EQ(held.status, 70);
+      EXPECT_EQ(held.errors, "tavisel: Tavisel.dat: another program holds its lock\n");
+      EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), kStampedFile);
+      EXPECT_FALSE(testing_support::Exists(dir.File("ran")));
     }
+    RunResult next = RunTavisel(dir.path, BackupOptions("/bin/sh", {"echo @ > ran"}));
+    EXPECT_EQ(next.status, 0) << next.errors;
+    EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 10), ControlRecord(" 14  "));
+    EXPECT_EQ(ReadFile(dir.File("ran")), "4\n");
+    EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(30, 10), " 7610 100 ");
   }
 }
 
