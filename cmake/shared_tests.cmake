@@ -27,6 +27,7 @@ set(TAVISEL_SHARED_TESTS
 # locks, the order of writes, a call that fails. Each platform's file links GoogleTest's main.
 set(TAVISEL_MEMORY_TESTS
   src/backup/backup_run_calls_test.cc
+  src/driver/driver_calls_test.cc
   src/history/history_calls_test.cc
   src/state/state_file_calls_test.cc
 )

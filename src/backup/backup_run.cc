@@ -10,6 +10,8 @@
 #include "failure/run_error.h"
 #include "history/last_run.h"
 #include "history/listing.h"
+#include "number/number_read.h"
+#include "number/number_value.h"
 #include "state/state_file.h"
 
 namespace {
@@ -20,11 +22,23 @@ void ReplaceCodeMarks(std::string* command, char code) {
   }
 }
 
-char TakeNextCode() {
+// The stamp after the command may wait longer for the lock than the run's start: the copy is
+// made, and only its record is left to write.
+constexpr int kStampLockWaitMs = 30000;
+
+// A code and the rotation position that gave it.
+struct Turn {
+  char code;
+  int position;
+};
+
+Turn TakeNextCode() {
   LockStateFile();
   char code = AdvanceRotation();
+  // The buffer holds the control record as it was just written.
+  int position = RoundToInt16(static_cast<long double>(ParseNumber(FieldB())));
   UnlockStateFile();
-  return code;
+  return {code, position};
 }
 
 // The last-run stamp of this run; the buffer keeps it, and so does the result.
@@ -37,23 +51,55 @@ std::string StampLastRun() {
   return FieldA() + FieldB();
 }
 
-// The code's target is about to change, so until the command has ended well its record claims
-// no copy; the claim is on the disk before the command starts, or the command does not start.
-RecordImage ClearCodeRecord(int32_t record) {
-  LockStateFile();
-  RecordImage earlier = ReadRecordImage(record);
-  SetNeverUsedFields();
-  WriteRecord(record);
-  SyncStateFile(record, earlier);
-  UnlockStateFile();
-  return earlier;
+// Another run's command may still be writing the code's target: this run then leaves both alone.
+void HoldCode(const Turn& turn) {
+  if (TryLockCode(turn.code - '0')) return;
+  RunError(kPermissionDenied, std::string(kStateFileName) + ": code " + turn.code +
+                                  " is in use by another run's command; position " +
+                                  std::to_string(turn.position) + " is passed over");
 }
 
-// The state file is closed while the command runs, which may read or copy it; a record is
-// written to whatever file has the name by the time the command has ended.
-void PutCodeRecord(int32_t record, const std::string& bytes) {
-  OpenStateFile();
+// The code's record before this run cleared it, and as it stood after.
+struct Claim {
+  RecordImage earlier;
+  RecordImage cleared;
+};
+
+// The code's target is about to change, so until the command has ended well its record claims
+// no copy; the claim is on the disk before the command starts, or the command does not start.
+Claim ClearCodeRecord(int32_t record) {
   LockStateFile();
+  Claim claim;
+  claim.earlier = ReadRecordImage(record);
+  SetNeverUsedFields();
+  WriteRecord(record);
+  SyncStateFile(record, claim.earlier);
+  claim.cleared = ReadRecordImage(record);
+  UnlockStateFile();
+  return claim;
+}
+
+// Whether the record still stands as ClearCodeRecord left it, in a file no shorter: a command
+// that emptied or overwrote the file has replaced it as surely as one that renamed it.
+bool StillCleared(int32_t record, const Claim& claim) {
+  RecordImage now = ReadRecordImage(record);
+  return now.bytes == claim.cleared.bytes && now.file_length >= claim.cleared.file_length;
+}
+
+[[noreturn]] void CopyNotRecorded(int number, const std::string& why, char code) {
+  RunError(number, std::string(kStateFileName) + ": " + why + "; the copy with code " + code +
+                       " was made but could not be recorded");
+}
+
+// The state file stays open while the command runs, so that the stamp goes to the file whose
+// record was cleared, and to nothing else that has its name by then.
+void PutCodeRecord(int32_t record, const Claim& claim, const std::string& bytes, char code) {
+  if (!TryLockStateFile(kStampLockWaitMs)) {
+    CopyNotRecorded(kPermissionDenied, "another program holds its lock", code);
+  }
+  if (!StateFileIsStillNamed() || !StillCleared(record, claim)) {
+    CopyNotRecorded(kFileNotFound, "removed, renamed or replaced while the command ran", code);
+  }
   SetField(Field::kA, bytes.substr(0, 5));
   SetField(Field::kB, bytes.substr(5));
   WriteRecord(record);
@@ -61,12 +107,11 @@ void PutCodeRecord(int32_t record, const std::string& bytes) {
   CloseStateFile();
 }
 
-void PutBackCodeRecord(int32_t record, const RecordImage& earlier) {
-  OpenStateFile();
-  LockStateFile();
-  RestoreRecord(record, earlier);
+// Nothing ran; the record goes back where it is still the one this run cleared.
+void PutBackCodeRecord(int32_t record, const Claim& claim) {
+  if (!TryLockStateFile(kStampLockWaitMs)) return;
+  if (StateFileIsStillNamed() && StillCleared(record, claim)) RestoreRecord(record, claim.earlier);
   UnlockStateFile();
-  CloseStateFile();
 }
 
 // A run asked to end while its command ran records no copy, however the command ended.
@@ -90,24 +135,25 @@ void Echo(const std::string& command) {
 // that the history never lists a failed, refused or interrupted copy (README, "Platform
 // notes"); the cursor and the last-run stamp are written before the command, as designed.
 int RunBackup(std::string command_text) {
-  char code = TakeNextCode();
+  Turn turn = TakeNextCode();
+  char code = turn.code;
   ShowLastRun();
   std::string stamp = StampLastRun();
   ReplaceCodeMarks(&command_text, code);
   Echo(command_text);
   CheckCommandLength(command_text);
   int32_t record = CodeRecord(code - '0');
-  RecordImage earlier = ClearCodeRecord(record);
-  CloseStateFile();
+  HoldCode(turn);
+  Claim claim = ClearCodeRecord(record);
   platform::CommandEnd end;
   platform::Outcome outcome = RunCommandLine(command_text, &end);
   if (outcome.error != 0) {
     // Where nothing ran, the target holds what it held.
-    if (!end.started) PutBackCodeRecord(record, earlier);
+    if (!end.started) PutBackCodeRecord(record, claim);
     RunError(outcome.error, outcome.reason);
   }
   if (end.passed_on == 0 && end.exit_status == 0) {
-    PutCodeRecord(record, stamp);
+    PutCodeRecord(record, claim, stamp, code);
     return 0;
   }
   Diagnose(WhyNoCopy(end) + "; code " + code + " holds no complete copy");

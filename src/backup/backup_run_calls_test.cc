@@ -11,6 +11,8 @@
 
 namespace {
 
+using memory_platform::CallKind;
+using memory_platform::Fault;
 using memory_platform::FileChange;
 using memory_platform::g_system;
 using memory_platform::MemorySystem;
@@ -19,9 +21,8 @@ using testing_support::ControlRecord;
 using testing_support::kReset;
 using testing_support::kZeros;
 
-// 22 December 2026 at 10:15 is day 20080, minute 615.
-const platform::LocalTime kClock = {2026, 12, 22, 10, 15, 30, 0};
-const std::string kStamp = "20080 615 ";
+const platform::LocalTime& kClock = memory_platform::kDecemberClock;
+const std::string& kStamp = memory_platform::kDecemberStamp;
 
 void StartSystem(const std::string& file) {
   g_system = MemorySystem{};
@@ -29,8 +30,10 @@ void StartSystem(const std::string& file) {
   g_system.clock = kClock;
 }
 
-// Every write is a read-modify-write under the lock, let go at once; the cleared code record is
-// synced before the file is closed and the command runs, and the stamp comes after it.
+// Every write is a read-modify-write under the lock, let go at once; the code's lock is taken
+// before its record is cleared, and the cleared record is synced before the command runs. The
+// file stays open across the command, holding the code, and the stamp goes to it only once the
+// name still names it and the record still stands as cleared.
 TEST(BackupRunCallsTest, FirstRunLocksEachWriteAndSyncsTheClearedRecordBeforeTheCommand) {
   StartSystem("");
   EXPECT_EQ(RunProgramToEnd({"tavisel", "true @"}), 0);
@@ -44,14 +47,16 @@ TEST(BackupRunCallsTest, FirstRunLocksEachWriteAndSyncsTheClearedRecordBeforeThe
       "lock",
       "write 10 [" + kStamp + "]",
       "unlock",
+      "lock-code 1",
       "lock",
       "write 30 [    0    0]",
       "sync",
+      "read 30",
       "unlock",
-      "close",
       "run true 1",
-      "open Tavisel.dat",
       "lock",
+      "same-file",
+      "read 30",
       "read 30",
       "write 30 [" + kStamp + "]",
       "unlock",
@@ -121,6 +126,53 @@ TEST(BackupRunCallsTest, SyncOrStatusThatFailsClaimsNoCopy) {
               c.ran ? 1u : 0u);
     EXPECT_NE(g_system.err.find(c.reason), std::string::npos) << g_system.err;
     EXPECT_FALSE(g_system.file_open || g_system.locked);
+  }
+}
+
+// The copy is made when the stamp is due, so its lock may wait ten times as long as the run's
+// start; when it still cannot write, or the file is no longer the one whose record was cleared,
+// it writes nothing, says that the copy was made, and fails. The record claims no copy.
+TEST(BackupRunCallsTest, StampThatCannotBeWrittenSaysTheCopyWasMade) {
+  StartSystem("");
+  RunProgramToEnd({"tavisel", "true @"});
+  std::vector<int64_t> waits;
+  for (const memory_platform::Call& lock : memory_platform::CallsOf(CallKind::kLock)) {
+    waits.push_back(lock.offset);
+  }
+  EXPECT_EQ(waits, (std::vector<int64_t>{3000, 3000, 3000, 30000}));
+  size_t stamp_lock = memory_platform::IndexOfCall("run true 1") + 1;
+  size_t same_file = memory_platform::IndexOfCall("same-file");
+  const std::string kMade = "; the copy with code 1 was made but could not be recorded\n";
+  const std::string kReplaced =
+      "tavisel: Tavisel.dat: removed, renamed or replaced while the "
+      "command ran" +
+      kMade;
+  const std::string kCleared = ControlRecord(" 1   ") + kStamp + kZeros + "    0    0";
+  struct Case {
+    const char* name;
+    Fault fault;
+    std::vector<FileChange> changes;
+    int status;
+    std::string errors;
+    std::string file_after;
+  };
+  const Case kCases[] = {
+      {"lock held past the wait",
+       {stamp_lock},
+       {},
+       kPermissionDenied,
+       "tavisel: Tavisel.dat: another program holds its lock" + kMade,
+       kCleared},
+      {"name names another file", {same_file}, {}, kFileNotFound, kReplaced, kCleared},
+      {"file emptied", {}, {FileChange{stamp_lock, ""}}, kFileNotFound, kReplaced, ""},
+  };
+  for (const Case& c : kCases) {
+    StartSystem("");
+    if (c.changes.empty()) g_system.faults = {c.fault};
+    g_system.changes = c.changes;
+    EXPECT_EQ(RunProgramToEnd({"tavisel", "true @"}), c.status) << c.name;
+    EXPECT_EQ(g_system.err, c.errors) << c.name;
+    EXPECT_EQ(g_system.file, c.file_after) << c.name;
   }
 }
 

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/binary.h"
+#include "testing/process.h"
 
 namespace {
 
@@ -256,17 +259,222 @@ TEST(BackupRunTest, InterpreterThatCannotStartLeavesTheCodesRecordAsItWas) {
   EXPECT_NE(next.output.find("Command is \"true 2\""), std::string::npos);
 }
 
-// Another program holding the lock for long does not hang the run; the run says so once.
-TEST(BackupRunTest, LockHeldElsewhereIsToldAndTheRunGoesOn) {
+// A state file with a cursor at 13 and stamps on codes 1 and 4; the next run, at position 14,
+// takes code 4 (record 7).
+const std::string kStampedFile =
+    ControlRecord(" 13  ") + " 7612 600 " + kZeros + " 7610 100 " + kZeros + kZeros + " 7612 600 ";
+
+// Another program that holds the file's lock past the wait, as a stopped run or a reader with
+// the lock does, fails the run before it writes anything: no position is used twice and no
+// stamp erased. Once the lock is let go, the next run takes the next position.
+TEST(BackupRunTest, LockHeldElsewhereFailsTheRunBeforeItWritesAnything) {
+  struct {
+    bool read_only;  // the holder opened the file for reading only
+    std::vector<std::string> args;
+  } cases[] = {{false, {"echo @ > ran"}}, {true, {"/HISTORY"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.read_only ? "reader, " : "writer, ") + c.args[0]);
+    TempDir dir;
+    WriteFile(dir.File("Tavisel.dat"), kStampedFile);
+    RunOptions options = BackupOptions("/bin/sh", c.args, "1992-11-03 10:15:00");
+    {
+      testing_support::HeldLock lock(dir.File("Tavisel.dat"), c.read_only);
+      RunResult held = RunTavisel(dir.path, options);
+      EXPECT_EQ(held.status, 70);
+      EXPECT_EQ(held.errors, "tavisel: Tavisel.dat: another program holds its lock\n");
+      EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), kStampedFile);
+      EXPECT_FALSE(testing_support::Exists(dir.File("ran")));
+    }
+    RunResult next = RunTavisel(dir.path, BackupOptions("/bin/sh", {"echo @ > ran"}));
+    EXPECT_EQ(next.status, 0) << next.errors;
+    EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 10), ControlRecord(" 14  "));
+    EXPECT_EQ(ReadFile(dir.File("ran")), "4\n");
+    EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(30, 10), " 7610 100 ");
+  }
+}
+
+bool AppearsWithin(const std::string& path, int seconds) {
+  for (int i = 0; i < seconds * 100 && !testing_support::Exists(path); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return testing_support::Exists(path);
+}
+
+// A command that waits until the file "go" appears in its folder, then ends with `status`.
+std::string WaitingCommand(int status) {
+  return "touch started-@; while [ ! -e go ]; do sleep 0.02; done; exit " + std::to_string(status);
+}
+
+// A run in a child process; the child's exit status is the run's.
+int RunInTheBackground(const TempDir& dir, const RunOptions& options) {
+  return testing_support::RunInChild([&] { return RunTavisel(dir.path, options).status; });
+}
+
+// The copy is made by then, so the stamp after the command waits past the three seconds that
+// a run's start waits for the lock.
+TEST(BackupRunTest, StampAfterTheCommandWaitsLongerForTheLock) {
   TempDir dir;
-  testing_support::HeldLock lock(dir.File("Tavisel.dat"));
-  RunResult result =
-      RunTavisel(dir.path, BackupOptions("/bin/true", {"true @"}, "1992-11-03 10:15:00"));
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.errors,
-            "tavisel: Tavisel.dat: another program holds its lock; going on without it\n");
-  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")),
-            ControlRecord(" 1   ") + std::string(" 7613 615 ") + kZeros + " 7613 615 ");
+  int run =
+      RunInTheBackground(dir, BackupOptions("/bin/sh", {WaitingCommand(0)}, "1992-11-03 10:15:00"));
+  ASSERT_TRUE(AppearsWithin(dir.File("started-1"), 10));
+  {
+    testing_support::HeldLock lock(dir.File("Tavisel.dat"));
+    WriteFile(dir.File("go"), "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+    EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(30, 10), "    0    0");
+  }
+  EXPECT_EQ(testing_support::WaitForChild(run), 0);
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(30, 10), " 7613 615 ");
+}
+
+// While a run's command writes its code's target, a run that comes to the same code fails
+// before its command starts and leaves the code's record to the run that uses it; runs on
+// other codes go on beside it. Position 6 gives code 1 again.
+TEST(BackupRunTest, CodeInUseByAnotherRunsCommandIsPassedOver) {
+  TempDir dir;
+  int first =
+      RunInTheBackground(dir, BackupOptions("/bin/sh", {WaitingCommand(1)}, "1992-11-03 10:15:00"));
+  ASSERT_TRUE(AppearsWithin(dir.File("started-1"), 10));
+  for (char code : std::string("2345")) {
+    RunResult beside = RunTavisel(dir.path, BackupOptions("/bin/sh", {"true @"}));
+    EXPECT_NE(beside.output.find(std::string("Command is \"true ") + code), std::string::npos);
+    EXPECT_EQ(beside.status, 0) << beside.errors;
+  }
+  RunResult same = RunTavisel(dir.path, BackupOptions("/bin/sh", {"echo @ > ran"}));
+  EXPECT_EQ(same.status, 70);
+  EXPECT_NE(same.output.find("Command is \"echo 1 > ran\"\r\n\r\nPermission denied in module"),
+            std::string::npos)
+      << same.output;
+  EXPECT_EQ(same.errors,
+            "tavisel: Tavisel.dat: code 1 is in use by another run's command; position 6 is "
+            "passed over\n");
+  EXPECT_FALSE(testing_support::Exists(dir.File("ran")));
+  std::string state = ReadFile(dir.File("Tavisel.dat"));
+  EXPECT_EQ(state.substr(0, 10), ControlRecord(" 6   "));
+  EXPECT_EQ(state.substr(30, 10), "    0    0");
+  WriteFile(dir.File("go"), "");
+  EXPECT_EQ(testing_support::WaitForChild(first), 1);
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(30, 10), "    0    0");
+  RunOptions history;
+  history.args = {"/HISTORY"};
+  RunResult listed = RunTavisel(dir.path, history);
+  EXPECT_EQ(listed.output.find("Backup 1 "), std::string::npos) << listed.output;
+  EXPECT_NE(listed.output.find("Backup 5 "), std::string::npos) << listed.output;
+}
+
+// The codes that a history report lists: its lines "Backup N ...".
+std::string ListedCodes(const std::string& report) {
+  std::string codes;
+  for (size_t at = report.find("Backup "); at != std::string::npos;
+       at = report.find("Backup ", at + 1)) {
+    codes += report[at + 7];
+  }
+  return codes;
+}
+
+// History reports until the file `stop` appears; gives how many listed a code before a command
+// of that code had ended with status 0 (it leaves "ended-N" as its last step).
+int ReportsThatListAnUnfinishedCode(const TempDir& dir, const std::string& stop) {
+  RunOptions history;
+  history.args = {"/HISTORY"};
+  int wrong = 0;
+  while (!testing_support::Exists(stop)) {
+    for (char code : ListedCodes(RunTavisel(dir.path, history).output)) {
+      if (!testing_support::Exists(dir.File(std::string("ended-") + code))) ++wrong;
+    }
+  }
+  return wrong;
+}
+
+// With eight runs in flight, half of whose commands fail, no two commands ever work on one
+// code at once: a command that finds its code's mark taken leaves a clash behind. Each run ends
+// with its command's status or passes its position over, and the history, read all along,
+// lists a code only once a command of it has ended with status 0.
+TEST(BackupRunTest, EightRunsInFlightNeverShareACode) {
+  constexpr int kInFlight = 8;
+  constexpr int kRunsEach = 5;
+  const std::string kTakeTheMark = "mkdir busy-@ || touch clash-@; sleep 0.1; rmdir busy-@; ";
+  TempDir dir;
+  int reports = testing_support::RunInChild(
+      [&] { return ReportsThatListAnUnfinishedCode(dir, dir.File("stop")); });
+  std::vector<int> loops;
+  for (int i = 0; i < kInFlight; ++i) {
+    bool fails = i % 2 == 1;
+    RunOptions options =
+        BackupOptions("/bin/sh", {kTakeTheMark + (fails ? "exit 1" : "touch ended-@")});
+    loops.push_back(testing_support::RunInChild([&, fails, options] {
+      int unexpected = 0;
+      for (int run = 0; run < kRunsEach; ++run) {
+        RunResult result = RunTavisel(dir.path, options);
+        bool passed_over =
+            result.status == 70 &&
+            result.errors.find("is in use by another run's command") != std::string::npos;
+        if (result.status != (fails ? 1 : 0) && !passed_over) ++unexpected;
+      }
+      return unexpected;
+    }));
+  }
+  for (int loop : loops) EXPECT_EQ(testing_support::WaitForChild(loop), 0);
+  WriteFile(dir.File("stop"), "");
+  EXPECT_EQ(testing_support::WaitForChild(reports), 0);
+  std::string state = ReadFile(dir.File("Tavisel.dat"));
+  EXPECT_EQ(state.substr(0, 10), ControlRecord(" 40  "));
+  for (char code = '0'; code <= '9'; ++code) {
+    SCOPED_TRACE(code);
+    EXPECT_FALSE(testing_support::Exists(dir.File(std::string("clash-") + code)));
+  }
+  RunOptions history;
+  history.args = {"/HISTORY"};
+  std::string listed = ListedCodes(RunTavisel(dir.path, history).output);
+  EXPECT_FALSE(listed.empty());
+  for (char code : listed) {
+    EXPECT_TRUE(testing_support::Exists(dir.File(std::string("ended-") + code))) << code;
+  }
+}
+
+// The stamp goes only to the file whose record the run cleared. A command that removed,
+// renamed, emptied or replaced it leaves the file as it made it: nothing is written, under the
+// name or anywhere, and the run fails. A command that only reads the file is stamped.
+TEST(BackupRunTest, StampGoesOnlyToTheFileWhoseRecordWasCleared) {
+  const std::string kClearedAt14 =
+      ControlRecord(" 14  ") + " 7613 615 " + kStampedFile.substr(20, 40) + "    0    0";
+  const std::string kNotRecorded =
+      "tavisel: Tavisel.dat: removed, renamed or replaced while the command ran; the copy with "
+      "code 4 was made but could not be recorded\n";
+  struct {
+    const char* command;
+    const char* left_as;  ///< where the cleared file is afterwards ("": nowhere)
+    std::string named;    ///< what the name holds afterwards ("-": nothing)
+  } cases[] = {
+      {"mv Tavisel.dat archive.dat", "archive.dat", "-"},
+      {"rm Tavisel.dat", "", "-"},
+      {": > Tavisel.dat", "", ""},
+      {"cp Tavisel.dat old && rm Tavisel.dat && cp old Tavisel.dat", "old", kClearedAt14},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    TempDir dir;
+    WriteFile(dir.File("Tavisel.dat"), kStampedFile);
+    RunResult result =
+        RunTavisel(dir.path, BackupOptions("/bin/sh", {c.command}, "1992-11-03 10:15:00"));
+    EXPECT_EQ(result.status, 53);
+    EXPECT_EQ(result.errors, kNotRecorded);
+    EXPECT_NE(result.output.find("\r\nFile not found in module TAVISEL"), std::string::npos);
+    if (*c.left_as != '\0') {
+      EXPECT_EQ(ReadFile(dir.File(c.left_as)), kClearedAt14);
+    }
+    EXPECT_EQ(testing_support::Exists(dir.File("Tavisel.dat")), c.named != "-");
+    if (c.named != "-") {
+      EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), c.named);
+    }
+  }
+  TempDir dir;
+  WriteFile(dir.File("Tavisel.dat"), kStampedFile);
+  RunResult read = RunTavisel(
+      dir.path, BackupOptions("/bin/sh", {"cp Tavisel.dat copy-@"}, "1992-11-03 10:15:00"));
+  EXPECT_EQ(read.status, 0) << read.errors;
+  EXPECT_EQ(ReadFile(dir.File("copy-4")), kClearedAt14);
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), kClearedAt14.substr(0, 60) + " 7613 615 ");
 }
 
 TEST(BackupRunTest, CommandLongerThan124BytesDoesNotRun) {

@@ -186,20 +186,50 @@ TEST(WindowsProgramTest, StateFileHeldWithoutSharingIsPermissionDenied) {
   CloseHandle(holder);
 }
 
-// The program holding the lock is this test, through the same platform layer.
-TEST(WindowsProgramTest, LockHeldElsewhereIsToldAndTheRunGoesOn) {
+// The program holding a lock is this test, through the same platform layer. Held file lock:
+// the run fails before it writes anything. Held lock of code 1, as a run whose command still
+// writes it holds it: the run fails before its command starts, its position 1 used and the
+// code's record left alone.
+TEST(WindowsProgramTest, LockHeldElsewhereFailsTheRun) {
+  struct {
+    bool code_lock;
+    std::string errors;
+    std::string file;
+  } cases[] = {
+      {false, "tavisel: Tavisel.dat: another program holds its lock\n", ""},
+      {true,
+       "tavisel: Tavisel.dat: code 1 is in use by another run's command; position 1 is passed "
+       "over\n",
+       ControlRecord(" 1   ") + " 7613 615 "},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    platform::FileHandle held;
+    ASSERT_EQ(platform::OpenSharedFile(dir.File("Tavisel.dat").c_str(), &held).error, 0);
+    ASSERT_EQ(c.code_lock ? platform::LockCode(held, 1) : platform::LockFile(held, 0),
+              platform::LockState::kLocked);
+    Launched result = RunIn(dir, L" rem @", "1992-11-03 10:15:00");
+    EXPECT_EQ(result.status, 70u);
+    EXPECT_EQ(result.errors, c.errors);
+    EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), c.file);
+    platform::CloseFile(held);
+    Launched next = RunIn(dir, L" rem @", "1992-11-03 10:15:00");
+    EXPECT_EQ(next.status, 0u) << next.errors;
+  }
+}
+
+// The stamp goes only to the file whose record was cleared: a command that renamed it leaves
+// it as it was, and the run fails.
+TEST(WindowsProgramTest, StampIsNotWrittenToARenamedFile) {
   TempDir dir;
-  platform::FileHandle held;
-  ASSERT_EQ(platform::OpenSharedFile(dir.File("Tavisel.dat").c_str(), &held).error, 0);
-  ASSERT_EQ(platform::LockFile(held, 0), platform::LockState::kLocked);
-  Launched result = RunIn(dir, L" rem @", "1992-11-03 10:15:00");
-  EXPECT_EQ(result.status, 0u);
+  Launched result = RunIn(dir, L" rename Tavisel.dat archive.dat", "1992-11-03 10:15:00");
+  EXPECT_EQ(result.status, 53u) << result.errors;
   EXPECT_EQ(result.errors,
-            "tavisel: Tavisel.dat: another program holds its lock; going on without it\n");
-  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")),
-            ControlRecord(" 1   ") + std::string(" 7613 615 ") + kZeros + " 7613 615 ");
-  platform::UnlockFile(held);
-  platform::CloseFile(held);
+            "tavisel: Tavisel.dat: removed, renamed or replaced while the command ran; the copy "
+            "with code 1 was made but could not be recorded\n");
+  EXPECT_EQ(ReadFile(dir.File("archive.dat")),
+            ControlRecord(" 1   ") + " 7613 615 " + kZeros + "    0    0");
+  EXPECT_EQ(GetFileAttributesW(Widen(dir.File("Tavisel.dat")).c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 // Windows spells the name ComSpec and reads names in any case: every spelling is taken (the

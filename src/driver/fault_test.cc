@@ -312,8 +312,17 @@ std::string FieldTextOf(int value) {
   return ::testing::AssertionSuccess();
 }
 
+// Whether a run took its position and ended well, or took it and found its code in use by
+// another run's command, and said so.
+bool TookItsPosition(const RunResult& result, char code) {
+  if (result.status == 0) return true;
+  std::string in_use = std::string("tavisel: Tavisel.dat: code ") + code +
+                       " is in use by another run's command; position ";
+  return result.status == 70 && result.errors.compare(0, in_use.size(), in_use) == 0;
+}
+
 // Runs `runs` backup runs in `dir` and writes the code of each into the file `codes_file`.
-// Gives the count of runs that failed.
+// Gives the count of runs that failed otherwise than on a code in use.
 int BackupRuns(const std::string& dir, int runs, const std::string& codes_file) {
   RunOptions options;
   options.args = {"true @"};
@@ -323,7 +332,7 @@ int BackupRuns(const std::string& dir, int runs, const std::string& codes_file) 
   for (int run = 0; run < runs; ++run) {
     RunResult result = RunTavisel(dir, options);
     size_t echo = result.output.find("Command is \"true ");
-    if (result.status != 0 || echo == std::string::npos) {
+    if (echo == std::string::npos || !TookItsPosition(result, result.output[echo + 17])) {
       ++failed;
       continue;
     }
@@ -352,8 +361,9 @@ int HistoryReports(const std::string& dir, const std::string& stop_file) {
 
 // Sixteen processes of 100 runs each share one state file beside loops of history reports.
 // Every run takes a position of its own, so that the 1,600 runs walk the table eight times
-// over; after each round, when no run is busy, every code's record holds a stamp, since a
-// report never erases one; and every record stays whole.
+// over; none waits in vain for the file's lock; after each round, when no run is busy, every
+// code's record holds a stamp, since a report never erases one and a run whose code was in use
+// leaves the record to the run that used it; and every record stays whole.
 TEST(FaultTest, ConcurrentRunsTakeDistinctPositionsAndKeepTheirStamps) {
   constexpr int kProcesses = 16;
   constexpr int kReportLoops = 4;

@@ -116,6 +116,15 @@ LockState LockFile(FileHandle handle, int wait_ms);
 /// Lets the advisory lock of the file go.
 void UnlockFile(FileHandle handle);
 
+/// Takes, without waiting, the advisory lock of one backup code (0 to 9) in the file: a byte of
+/// its own far beyond the records, held by this open of the file until it is closed. The
+/// command never inherits it.
+LockState LockCode(FileHandle handle, int code);
+
+/// Whether `name` still names the open file, and not another file or nothing (or nothing that
+/// the program may look at).
+bool IsSameFile(FileHandle handle, const char* name);
+
 /// Closes a file.
 void CloseFile(FileHandle handle);
 

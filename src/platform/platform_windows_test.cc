@@ -206,6 +206,26 @@ TEST(WindowsStateFileTest, LockHeldElsewhereDeniesNoRecord) {
   platform::CloseFile(second);
 }
 
+// Each code has a lock byte of its own beside the file's: one open holding code 1 denies
+// another open that code alone, and no record.
+TEST(WindowsStateFileTest, CodeLocksAreApartFromEachOtherAndFromTheFileLock) {
+  TempDir dir;
+  platform::FileHandle first;
+  platform::FileHandle second;
+  ASSERT_EQ(platform::OpenSharedFile(FileIn(dir).c_str(), &first).error, 0);
+  ASSERT_EQ(platform::OpenSharedFile(FileIn(dir).c_str(), &second).error, 0);
+  EXPECT_EQ(platform::LockCode(first, 1), platform::LockState::kLocked);
+  EXPECT_EQ(platform::LockCode(second, 1), platform::LockState::kHeldElsewhere);
+  EXPECT_EQ(platform::LockCode(second, 2), platform::LockState::kLocked);
+  EXPECT_EQ(platform::LockFile(second, 0), platform::LockState::kLocked);
+  size_t put = 0;
+  EXPECT_EQ(platform::WriteAt(second, 30, "0123456789", 10, &put).error, 0);
+  EXPECT_EQ(put, 10u);
+  platform::CloseFile(first);
+  EXPECT_EQ(platform::LockCode(second, 1), platform::LockState::kLocked);
+  platform::CloseFile(second);
+}
+
 // A device named in the file's place is taken: it reads as empty, has nothing to put on the
 // disk, and knows no lock.
 TEST(WindowsStateFileTest, DeviceReadsAsEmpty) {

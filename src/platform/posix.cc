@@ -59,6 +59,9 @@ constexpr ErrnoMapping kErrnoMappings[] = {
 constexpr ErrorNumber kUnmappedError = kPathFileAccessError;
 constexpr long kKeyPauseNanoseconds = 150 * 1000 * 1000;
 constexpr long kLockPollNanoseconds = 10 * 1000 * 1000;
+// The codes' locks lie far beyond the records, one byte each from 2^40 + 1, the bytes that
+// Windows uses too.
+constexpr off_t kFirstCodeLockByte = (off_t{1} << 40) + 1;
 
 int ErrorNumberFor(int err, Action action) {
   for (const ErrnoMapping& row : kErrnoMappings) {
@@ -487,6 +490,29 @@ LockState LockFile(FileHandle handle, int wait_ms) {
 }
 
 void UnlockFile(FileHandle handle) { flock(Descriptor(handle), LOCK_UN); }
+
+// An open file description's lock, not a process's: it stays with this open of the file, which
+// the command does not inherit, and no other descriptor's close lets it go.
+LockState LockCode(FileHandle handle, int code) {
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = kFirstCodeLockByte + code;
+  range.l_len = 1;
+  int result;
+  do {
+    result = fcntl(Descriptor(handle), F_OFD_SETLK, &range);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return LockState::kLocked;
+  return errno == EAGAIN || errno == EACCES ? LockState::kHeldElsewhere : LockState::kUnsupported;
+}
+
+bool IsSameFile(FileHandle handle, const char* name) {
+  struct stat open_file {};
+  struct stat named {};
+  if (fstat(Descriptor(handle), &open_file) != 0 || stat(name, &named) != 0) return false;
+  return named.st_dev == open_file.st_dev && named.st_ino == open_file.st_ino;
+}
 
 void CloseFile(FileHandle handle) { close(Descriptor(handle)); }
 

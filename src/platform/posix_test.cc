@@ -298,7 +298,7 @@ TEST(PosixTest, LinksThatAnotherUserOwnsAreNotFollowed) {
 // its owner may write the folder, or the file is the running user's, it is the folder's own.
 TEST(PosixTest, StateFileThatAnotherUserPlantedIsRefused) {
   if (!testing_support::RunningAsRoot()) GTEST_SKIP() << "needs root to give files to others";
-  const std::string kPlanted = "v1.1  13  " + kZeros + kZeros + " 7613 615 ";
+  const std::string kPlanted = ControlRecord(" 13  ") + kZeros + kZeros + " 7613 615 ";
   struct {
     const char* name;
     int folder_mode;

@@ -77,8 +77,9 @@ constexpr DWORD kKeyPauseMs = 150;
 constexpr DWORD kLockPollMs = 10;
 
 // The advisory lock is one byte far beyond the records, so that locking denies no program,
-// this one included, any read or write of them.
-constexpr DWORD kLockOffsetHigh = 0x100;  // byte 2^40
+// this one included, any read or write of them; the codes' locks are the ten bytes after it.
+constexpr DWORD kLockOffsetHigh = 0x100;   // byte 2^40
+constexpr DWORD kFirstCodeLockOffset = 1;  // byte 2^40 + 1
 
 const SystemErrorMapping* MappingOf(DWORD error) {
   for (const SystemErrorMapping& row : kSystemErrorMappings) {
@@ -464,9 +465,12 @@ void WaitForKey() {
 
 namespace {
 
+// The handle stays open while the command runs, so others may also remove or rename the file.
+// Without security attributes the handle is not inherited by the command.
 HANDLE OpenName(const char* name, DWORD access, DWORD disposition) {
-  return CreateFileW(Widen(name).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                     disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return CreateFileW(Widen(name).c_str(), access,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // A file on a disk, or a device that the user named: nothing that could block or mislead a
@@ -576,18 +580,34 @@ Outcome SyncFile(FileHandle handle) {
   return Failed(GetLastError(), kTransfer);
 }
 
+namespace {
+
+OVERLAPPED LockByte(DWORD offset) {
+  OVERLAPPED at{};
+  at.Offset = offset;
+  at.OffsetHigh = kLockOffsetHigh;
+  return at;
+}
+
+LockState TryLockByte(FileHandle handle, DWORD offset) {
+  OVERLAPPED at = LockByte(offset);
+  if (LockFileEx(Handle(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                 &at)) {
+    return LockState::kLocked;
+  }
+  return GetLastError() == ERROR_LOCK_VIOLATION ? LockState::kHeldElsewhere
+                                                : LockState::kUnsupported;
+}
+
+}  // namespace
+
 // A lock belongs to this one open of the file, as on POSIX; it is polled so that the wait has
 // a limit, measured by the clock since a Sleep may last longer than asked.
 LockState LockFile(FileHandle handle, int wait_ms) {
   ULONGLONG start = GetTickCount64();
   for (;;) {
-    OVERLAPPED at{};
-    at.OffsetHigh = kLockOffsetHigh;
-    if (LockFileEx(Handle(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                   &at)) {
-      return LockState::kLocked;
-    }
-    if (GetLastError() != ERROR_LOCK_VIOLATION) return LockState::kUnsupported;
+    LockState state = TryLockByte(handle, 0);
+    if (state != LockState::kHeldElsewhere) return state;
     if (GetTickCount64() - start >= static_cast<ULONGLONG>(wait_ms)) {
       return LockState::kHeldElsewhere;
     }
@@ -596,9 +616,29 @@ LockState LockFile(FileHandle handle, int wait_ms) {
 }
 
 void UnlockFile(FileHandle handle) {
-  OVERLAPPED at{};
-  at.OffsetHigh = kLockOffsetHigh;
+  OVERLAPPED at = LockByte(0);
   UnlockFileEx(Handle(handle), 0, 1, 0, &at);
+}
+
+LockState LockCode(FileHandle handle, int code) {
+  return TryLockByte(handle, kFirstCodeLockOffset + static_cast<DWORD>(code));
+}
+
+// The volume and the file's index name a file, whatever its name.
+bool IsSameFile(FileHandle handle, const char* name) {
+  HANDLE named = CreateFileW(Widen(name).c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION open_file{};
+  BY_HANDLE_FILE_INFORMATION by_name{};
+  bool same = GetFileInformationByHandle(Handle(handle), &open_file) &&
+              GetFileInformationByHandle(named, &by_name) &&
+              open_file.dwVolumeSerialNumber == by_name.dwVolumeSerialNumber &&
+              open_file.nFileIndexHigh == by_name.nFileIndexHigh &&
+              open_file.nFileIndexLow == by_name.nFileIndexLow;
+  CloseHandle(named);
+  return same;
 }
 
 void CloseFile(FileHandle handle) { CloseHandle(Handle(handle)); }

@@ -23,7 +23,7 @@ constexpr int kLockWaitMs = 3000;
 struct StateFile {
   bool open = false;
   bool locked = false;
-  bool lock_given_up = false;  // another program held the lock too long; said once
+  bool no_locks_told = false;  // the file system has no locks; said once
   bool missing = false;        // opened for reading where there is no file: reads as empty
   std::string name;
   platform::FileHandle handle;
@@ -103,19 +103,32 @@ platform::Outcome PutBack(int64_t offset, size_t written, const RecordImage& ear
 // The system's words for a file opened for reading that is missing.
 std::string g_missing_reason;
 
+// On a file system without locks (some network mounts) overlapping runs can share a position
+// or a code, so the run says so once.
+void TellNoLocks() {
+  if (g_state_file.no_locks_told) return;
+  g_state_file.no_locks_told = true;
+  Diagnose(g_state_file.name + ": the file system has no locks; going on without them");
+}
+
+// Each open starts afresh, also where several runs share one process (the in-process tests).
+void StartAfresh(const char* name) {
+  g_state_file = StateFile{};
+  g_state_file.name = name;
+  g_record_in_use = 0;
+}
+
 }  // namespace
 
 void OpenStateFile(const char* name) {
-  g_state_file.name = name;
-  g_record_in_use = 0;
+  StartAfresh(name);
   platform::Outcome outcome = platform::OpenSharedFile(name, &g_state_file.handle);
   if (outcome.error != 0) Fail(outcome);
   g_state_file.open = true;
 }
 
 void OpenStateFileForReading(const char* name) {
-  g_state_file.name = name;
-  g_record_in_use = 0;
+  StartAfresh(name);
   platform::Outcome outcome =
       platform::OpenFileForReading(name, &g_state_file.handle, &g_state_file.missing);
   if (outcome.error != 0) Fail(outcome);
@@ -133,21 +146,26 @@ void OpenExistingStateFileForReading(const char* name) {
 
 void CloseStateFile() {
   if (!g_state_file.open) return;
-  // Closing also lets the lock go.
+  // Closing also lets the locks go: the file's and a code's.
   if (!g_state_file.missing) platform::CloseFile(g_state_file.handle);
   g_state_file.missing = false;
   g_state_file.open = false;
   g_state_file.locked = false;
 }
 
-void LockStateFile() {
+bool TryLockStateFile(int wait_ms) {
   if (!g_state_file.open) RunError(kBadFileNameOrNumber);
-  if (g_state_file.lock_given_up) return;
-  platform::LockState state = platform::LockFile(g_state_file.handle, kLockWaitMs);
+  platform::LockState state = platform::LockFile(g_state_file.handle, wait_ms);
   g_state_file.locked = state == platform::LockState::kLocked;
-  if (state != platform::LockState::kHeldElsewhere) return;
-  g_state_file.lock_given_up = true;
-  Diagnose(g_state_file.name + ": another program holds its lock; going on without it");
+  if (state == platform::LockState::kUnsupported) TellNoLocks();
+  return state != platform::LockState::kHeldElsewhere;
+}
+
+// No write is made while another program holds the lock: it may be a run that was stopped
+// halfway, and would write its stale cursor back.
+void LockStateFile() {
+  if (TryLockStateFile(kLockWaitMs)) return;
+  RunError(kPermissionDenied, g_state_file.name + ": another program holds its lock");
 }
 
 void UnlockStateFile() {
@@ -162,6 +180,18 @@ void SyncStateFile(int32_t n, const RecordImage& earlier) {
   if (outcome.error == 0) return;
   RestoreRecord(n, earlier);
   Fail(outcome);
+}
+
+bool TryLockCode(int code) {
+  if (!g_state_file.open) RunError(kBadFileNameOrNumber);
+  platform::LockState state = platform::LockCode(g_state_file.handle, code);
+  if (state == platform::LockState::kUnsupported) TellNoLocks();
+  return state != platform::LockState::kHeldElsewhere;
+}
+
+bool StateFileIsStillNamed() {
+  if (!g_state_file.open) RunError(kBadFileNameOrNumber);
+  return platform::IsSameFile(g_state_file.handle, g_state_file.name.c_str());
 }
 
 void ReadRecord(int32_t n) {
@@ -197,8 +227,16 @@ RecordImage ReadRecordImage(int32_t n) {
   return image;
 }
 
+// A record that lay whole inside the file goes back as any record is written, whole or not at
+// all; a part past the file's end is cut off again.
 void RestoreRecord(int32_t n, const RecordImage& image) {
-  platform::Outcome outcome = PutBack(RecordOffset(n), kRecordLength, image);
+  int64_t offset = RecordOffset(n);
+  if (image.file_length >= offset + kRecordLength) {
+    memcpy(g_state_file.record_buffer, image.bytes.data(), kRecordLength);
+    WriteRecord(n);
+    return;
+  }
+  platform::Outcome outcome = PutBack(offset, kRecordLength, image);
   if (outcome.error != 0) Fail(outcome);
 }
 

@@ -40,13 +40,26 @@ void OpenExistingStateFileForReading(const char* name = kStateFileName);
 /// Closes the state file, if it is open; no record operation may follow.
 void CloseStateFile();
 
-/// Takes the state file's lock for a read-modify-write of its records. Where another program
-/// holds it for seconds, says so on standard error and goes on without it for the rest of the
-/// run; where the file system has no locks, goes on without them.
+/// Takes the state file's lock for a read-modify-write of its records, waiting at most
+/// `wait_ms` for another program to let it go; false when it did not. Where the file system
+/// has no locks, says so once on standard error and gives true.
+bool TryLockStateFile(int wait_ms);
+
+/// Takes the state file's lock as TryLockStateFile does, and fails with error 70 where another
+/// program holds it for three seconds, before anything is written.
 void LockStateFile();
 
 /// Lets the state file's lock go.
 void UnlockStateFile();
+
+/// Takes the lock of a backup code's target in the open state file, without waiting, until the
+/// file is closed; false while another run holds it. Where the file system has no locks, says so
+/// once and gives true.
+bool TryLockCode(int code);
+
+/// True when the state file's name still names the open file: no command removed, renamed or
+/// replaced it since it was opened.
+bool StateFileIsStillNamed();
 
 /// Reads record n (from 1) into the buffer; bytes beyond the end of the file read as zero bytes.
 /// It becomes the record in use.
@@ -76,8 +89,9 @@ void SyncStateFile(int32_t n, const RecordImage& earlier);
 /// Reads record n into the buffer and gives its image; it becomes the record in use.
 RecordImage ReadRecordImage(int32_t n);
 
-/// Puts record n back as the image shows it: the bytes the file held, and no more of the record
-/// where the file ended in or before it and nothing was written after it since.
+/// Puts record n back as the image shows it: the bytes the file held, written whole or not at
+/// all, and no more of the record where the file ended in or before it and nothing was written
+/// after it since. The buffer may change.
 void RestoreRecord(int32_t n, const RecordImage& image);
 
 /// The five bytes of field A as they stand in the buffer.

@@ -311,7 +311,8 @@ RunResult RunTavisel(const std::string& dir, const RunOptions& options) {
   return result;
 }
 
-HeldLock::HeldLock(const std::string& path) : fd(open(path.c_str(), O_RDWR | O_CREAT, 0644)) {
+HeldLock::HeldLock(const std::string& path, bool read_only)
+    : fd(open(path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CREAT, 0644)) {
   flock(fd, LOCK_EX);
 }
 

@@ -78,9 +78,10 @@ struct TerminalStep {
 /// status.
 RunResult RunTavisel(const std::string& dir, const RunOptions& options);
 
-/// Holds the advisory lock of a file, as another program of the same kind would, while it lives.
+/// Holds the advisory lock of a file, as another program of the same kind would, while it lives;
+/// `read_only`: through an open for reading, as a reader of the file may.
 struct HeldLock {
-  explicit HeldLock(const std::string& path);
+  explicit HeldLock(const std::string& path, bool read_only = false);
   ~HeldLock();
   HeldLock(const HeldLock&) = delete;
   HeldLock& operator=(const HeldLock&) = delete;

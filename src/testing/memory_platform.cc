@@ -92,12 +92,14 @@ std::vector<Call> CallsOf(CallKind kind) {
 }
 
 std::string CallText(const Call& call) {
-  static const char* const kNames[] = {"open", "open-read", "read",   "write", "length", "cut",
-                                       "sync", "lock",      "unlock", "close", "run",    "clock"};
+  static const char* const kNames[] = {"open", "open-read", "read",      "write",    "length",
+                                       "cut",  "sync",      "lock",      "unlock",   "close",
+                                       "run",  "clock",     "lock-code", "same-file"};
   std::string text = kNames[static_cast<int>(call.kind)];
   switch (call.kind) {
     case CallKind::kRead:
     case CallKind::kCut:
+    case CallKind::kLockCode:
       return text + " " + std::to_string(call.offset);
     case CallKind::kWrite:
       return text + " " + std::to_string(call.offset) + " [" + call.bytes + "]";
@@ -241,9 +243,10 @@ Outcome SyncFile(FileHandle handle) {
   return {};
 }
 
-LockState LockFile(FileHandle handle, int /*wait_ms*/) {
-  if (const Fault* fault = Enter(CallKind::kLock)) return fault->lock_state;
+LockState LockFile(FileHandle handle, int wait_ms) {
+  if (const Fault* fault = Enter(CallKind::kLock, wait_ms)) return fault->lock_state;
   memory_platform::CheckOpen(handle);
+  if (g_system.no_locks) return LockState::kUnsupported;
   g_system.locked = true;
   return LockState::kLocked;
 }
@@ -252,6 +255,18 @@ void UnlockFile(FileHandle handle) {
   Enter(CallKind::kUnlock);
   memory_platform::CheckOpen(handle);
   g_system.locked = false;
+}
+
+LockState LockCode(FileHandle handle, int code) {
+  if (const Fault* fault = Enter(CallKind::kLockCode, code)) return fault->lock_state;
+  memory_platform::CheckOpen(handle);
+  return g_system.no_locks ? LockState::kUnsupported : LockState::kLocked;
+}
+
+bool IsSameFile(FileHandle handle, const char* /*name*/) {
+  if (Enter(CallKind::kSameFile)) return false;
+  memory_platform::CheckOpen(handle);
+  return true;
 }
 
 void CloseFile(FileHandle handle) {

@@ -29,12 +29,15 @@ enum class CallKind {
   kClose,           ///< CloseFile
   kInterpreter,     ///< RunInterpreter
   kClock,           ///< ReadLocalTime
+  kLockCode,        ///< LockCode
+  kSameFile,        ///< IsSameFile
 };
 
 /// One platform call, as the program made it.
 struct Call {
   CallKind kind = CallKind::kOpen;
-  int64_t offset = 0;  ///< kRead, kWrite: where in the file; kCut: the length cut to
+  int64_t offset = 0;  ///< kRead, kWrite: where in the file; kCut: the length cut to; kLockCode:
+                       ///< the code; kLock: how long it may wait, in milliseconds
   std::string bytes;   ///< kWrite: the bytes stored (after a short write only those); kOpen,
                        ///< kOpenForReading: the name; kInterpreter: the command
 };
@@ -42,7 +45,7 @@ struct Call {
 /// How a chosen call goes wrong.
 enum class FaultKind {
   kError,       ///< gives `error` and `reason` and does nothing; a lock gives `lock_state`, the
-                ///< interpreter fails to start
+                ///< interpreter fails to start, and the name of the open file is another's
   kShortWrite,  ///< a write stores only its first `put` bytes and says so; elsewhere as kError
   kEndRun,      ///< the run ends at the call before it does anything, as if killed there
   kStatusLost,  ///< the interpreter runs the command, then gives `error` and `reason`
@@ -72,6 +75,7 @@ struct MemorySystem {
   bool file_exists = true;    ///< false: opening for reading finds none; a shared open creates it
   platform::LocalTime clock;  ///< what every reading of the clock gives
   int command_status = 0;     ///< the exit status of every command the interpreter runs
+  bool no_locks = false;      ///< every lock finds a file system without locks
   std::vector<Fault> faults;
   std::vector<FileChange> changes;
 
@@ -81,6 +85,12 @@ struct MemorySystem {
   bool file_open = false;   ///< between a successful open and its close
   bool locked = false;      ///< between a lock taken and its unlock or the file's close
 };
+
+/// A clock for the tests: 22 December 2026 at 10:15:30, day 20080 and minute 615.
+inline const platform::LocalTime kDecemberClock = {2026, 12, 22, 10, 15, 30, 0};
+
+/// The stamp that a run at kDecemberClock writes.
+inline const std::string kDecemberStamp = "20080 615 ";
 
 /// The memory system that the platform functions work on.
 extern MemorySystem g_system;
@@ -99,7 +109,8 @@ int RunProgramToEnd(std::vector<std::string> words);
 std::vector<Call> CallsOf(CallKind kind);
 
 /// A call as one line: its name ("open", "open-read", "read", "write", "length", "cut", "sync",
-/// "lock", "unlock", "close", "run", "clock"), then the offset and the bytes where it has them.
+/// "lock", "unlock", "close", "run", "clock", "lock-code", "same-file"), then the offset (the
+/// code) and the bytes where it has them.
 std::string CallText(const Call& call);
 
 /// The lines of the logged calls, in order, without the clock readings and the length queries,
