@@ -2,6 +2,7 @@
 
 #include "backup/command_line.h"
 #include "backup/rotation.h"
+#include "backup/run_warnings.h"
 #include "calendar/clock_minutes.h"
 #include "calendar/day_number.h"
 #include "calendar/system_time.h"
@@ -82,6 +83,19 @@ void Echo(const std::string& command) {
   WriteLine("\"");
 }
 
+// On purpose a command that names no target leaves every code's record as it was: it cannot
+// have made or damaged a code's copy (README, "Platform notes").
+int RunWithoutCode(const std::string& command) {
+  CloseStateFile();
+  int exit_status = 0;
+  platform::Outcome started = RunCommandLine(command, &exit_status);
+  if (started.error != 0) RunError(started.error, started.reason);
+  if (exit_status != 0) {
+    Diagnose("the command ended with exit status " + std::to_string(exit_status));
+  }
+  return exit_status;
+}
+
 }  // namespace
 
 // On purpose the code's record is stamped only once the command has ended with status 0, so
@@ -91,9 +105,12 @@ int RunBackup(std::string command_text) {
   char code = TakeNextCode();
   ShowLastRun();
   std::string stamp = StampLastRun();
+  std::string command_template = command_text;
   ReplaceCodeMarks(&command_text, code);
   Echo(command_text);
   CheckCommandLength(command_text);
+  WarnOfTemplate(command_template, code);
+  if (!NamesACode(command_template)) return RunWithoutCode(command_text);
   int32_t record = CodeRecordOf(code);
   RecordImage earlier = ClearCodeRecord(record);
   CloseStateFile();
@@ -115,8 +132,12 @@ int RunBackup(std::string command_text) {
 
 void ShowDryRun(std::string command_text) {
   char code = NextCode();
+  // Where the run would fail at its first write, so does the dry run.
+  ProbeStateFileWrite();
   ShowLastRun();
+  std::string command_template = command_text;
   ReplaceCodeMarks(&command_text, code);
   Echo(command_text);
   CheckCommandLength(command_text);
+  WarnOfTemplate(command_template, code);
 }

@@ -132,10 +132,10 @@ TEST(BackupRunTest, CodeRecordClaimsOnlyACompleteCopy) {
     bool told_on_stderr;
   } cases[] = {
       {"success", "", "true @", 0, kToday, false},
-      {"failing command", "", "false", 1, kNeverUsed, true},
-      {"command ended by a signal", "", "kill -TERM $$", 128 + 15, kNeverUsed, true},
-      {"command over 124 bytes", "", "true " + std::string(120, 'x'), 5, kEarlier, false},
-      {"missing interpreter", "/nonexistent/sh", "true", 5, kEarlier, false},
+      {"failing command", "", "false @", 1, kNeverUsed, true},
+      {"command ended by a signal", "", ": @; kill -TERM $$", 128 + 15, kNeverUsed, true},
+      {"command over 124 bytes", "", "true @" + std::string(120, 'x'), 5, kEarlier, false},
+      {"missing interpreter", "/nonexistent/sh", "true @", 5, kEarlier, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -163,7 +163,8 @@ TEST(BackupRunTest, CodeRecordClaimsOnlyACompleteCopy) {
 TEST(BackupRunTest, ProgramKilledWhileTheCommandRunsLeavesNoClaim) {
   TempDir dir;
   WriteFile(dir.File("Tavisel.dat"), "v1.1  0   " + kZeros + kZeros + " 7600 100 ");
-  RunOptions options = BackupOptions("/bin/sh", {"touch started; sleep 20"}, "1992-11-03 10:15:00");
+  RunOptions options =
+      BackupOptions("/bin/sh", {": @; touch started; sleep 20"}, "1992-11-03 10:15:00");
   options.kill_when = "started";
   RunTavisel(dir.path, options);
   EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(30, 10), "    0    0");

@@ -8,3 +8,7 @@ std::string FormCommandText(std::string text);
 
 /// True when the command text is "/HISTORY" in any case of letters.
 bool IsHistoryCommand(const std::string& command_text);
+
+/// True when every argument from `first` on holds only blanks, or nothing: words that make no
+/// command.
+bool AreBlankWords(int argc, char** argv, int first);

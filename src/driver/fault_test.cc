@@ -28,6 +28,7 @@ using testing_support::RunOptions;
 using testing_support::RunResult;
 using testing_support::RunTavisel;
 using testing_support::TempDir;
+using testing_support::WithoutLocation;
 using testing_support::WriteFile;
 
 using std::filesystem::perms;
@@ -43,21 +44,6 @@ RunOptions BackupRun(const std::string& comspec = "/bin/sh") {
   options.env = {"COMSPEC=" + comspec};
   options.clock = "1992-11-03 10:15:00";
   return options;
-}
-
-bool IsHexDigit(char byte) { return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'F'); }
-
-// The output with the location of a failure report, when it is four and four hexadecimal
-// digits, written as XXXX:XXXX; the location's value is the program's own choice.
-std::string WithoutLocation(std::string output) {
-  const std::string kBefore = " at address ";
-  size_t at = output.find(kBefore);
-  if (at == std::string::npos || output.size() < at + kBefore.size() + 9) return output;
-  at += kBefore.size();
-  for (size_t i = 0; i < 9; ++i) {
-    if (i == 4 ? output[at + i] != ':' : !IsHexDigit(output[at + i])) return output;
-  }
-  return output.replace(at, 9, "XXXX:XXXX");
 }
 
 std::string Report(const std::string& message) {
@@ -214,7 +200,10 @@ TEST(FaultTest, EveryFailureTellsItsReasonOnStandardError) {
     if (c.setup == kFullDisk) {
       ASSERT_NO_THROW(std::filesystem::create_symlink("/dev/full", dir.File("Tavisel.dat")));
     }
-    if (c.setup == kLongCommand) options.args = {"echo " + std::string(120, 'x')};
+    if (c.setup == kLongCommand) options.args = {"echo @" + std::string(119, 'x')};
+    if (c.setup == kLongCommand || c.setup == kNoInterpreter) {
+      WriteFile(dir.File("Tavisel.dat"), "");
+    }
     options.stdout_path = log_dir.File("log");
     WriteFile(options.stdout_path, "");
     RunResult result = RunTavisel(dir.path, options);
@@ -224,16 +213,37 @@ TEST(FaultTest, EveryFailureTellsItsReasonOnStandardError) {
   }
 }
 
-// On a terminal the report already shows on the screen that standard error shares.
+// On a terminal the plain line follows the report where it says more; a bare repeat of the
+// report's message is left out.
 TEST(FaultTest, FailureOnATerminalIsNotToldTwice) {
-  TempDir dir;
-  ASSERT_TRUE(std::filesystem::create_directory(dir.File("Tavisel.dat")));
-  RunOptions options;
-  options.stdin_path = "/dev/null";
-  RunResult result = testing_support::RunTaviselOnTerminal(dir.path, options);
-  EXPECT_NE(result.output.find("Path/File access error in module TAVISEL"), std::string::npos);
-  EXPECT_EQ(result.output.find("tavisel: "), std::string::npos) << result.output;
-  EXPECT_EQ(result.status, 75);
+  struct {
+    const char* name;
+    std::string records;  // "": Tavisel.dat is a folder
+    std::string report;
+    std::string plain_line;  // "": none
+    int status;
+  } cases[] = {
+      {"a reason", "", "Path/File access error", "tavisel: Tavisel.dat: Is a directory\r\n", 75},
+      {"only the message", "v1.1  1   " + std::string("1.5%     0"), "Type mismatch", "", 13},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    if (c.records.empty()) {
+      ASSERT_TRUE(std::filesystem::create_directory(dir.File("Tavisel.dat")));
+    } else {
+      WriteFile(dir.File("Tavisel.dat"), c.records);
+    }
+    RunOptions options;
+    options.args = {"/HISTORY"};
+    options.stdin_path = "/dev/null";
+    RunResult result = testing_support::RunTaviselOnTerminal(dir.path, options);
+    size_t report = result.output.find(c.report + " in module TAVISEL  at address ");
+    ASSERT_NE(report, std::string::npos) << result.output;
+    // The report's line ends show as CR CR LF on the terminal.
+    EXPECT_EQ(result.output.substr(result.output.find('\n', report) + 1), c.plain_line);
+    EXPECT_EQ(result.status, c.status);
+  }
 }
 
 // The five bytes the program stores for a whole number.

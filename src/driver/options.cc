@@ -22,9 +22,9 @@ constexpr AgeUnit kAgeUnits[] = {
 constexpr long kLongestAgeMinutes = 10L * 366 * 1440;
 
 const char kHelp[] =
-    "Usage: tavisel [-n] [--] COMMAND-TEMPLATE...\n"
-    "       tavisel /HISTORY\n"
-    "       tavisel --check AGE\n"
+    "Usage: tavisel [-C DIR] [-n] [--] COMMAND-TEMPLATE...\n"
+    "       tavisel [-C DIR] /HISTORY\n"
+    "       tavisel [-C DIR] --check AGE\n"
     "       tavisel --help | --version\n"
     "\n"
     "Runs COMMAND-TEMPLATE through /bin/sh (or $COMSPEC) with a one-digit backup code,\n"
@@ -36,6 +36,8 @@ const char kHelp[] =
     "runs in one folder share them, so give each backup job a folder of its own.\n"
     "\n"
     "Options:\n"
+    "  -C DIR, --directory=DIR\n"
+    "                 work in DIR, as if tavisel had been started there\n"
     "  -n, --dry-run  show the run up to its finished command; write and run nothing\n"
     "  --check AGE    say on one line whether the newest complete copy is at most AGE\n"
     "                 old (90m, 36h, 2d; a bare number is hours); exit status 0 when it\n"
@@ -61,8 +63,7 @@ const AgeUnit* UnitOf(char letter) {
   return nullptr;
 }
 
-Options OnlyMode(Mode mode) {
-  Options options;
+Options WithMode(Options options, Mode mode) {
   options.mode = mode;
   return options;
 }
@@ -74,21 +75,50 @@ Options Problem(std::string text) {
   return options;
 }
 
-// --check AGE and --check=AGE.
-Options ReadCheck(int argc, char** argv, int at) {
+Options CheckProblem(std::string text) {
+  Options options = Problem(std::move(text));
+  options.check_problem = true;
+  return options;
+}
+
+// --check AGE and --check=AGE, after the options before it.
+Options ReadCheck(int argc, char** argv, int at, Options options) {
   const char* word = argv[at];
   const char* value = std::strchr(word, '=');
   bool joined = value != nullptr;
-  if (!joined && at + 1 >= argc) return Problem("--check needs an AGE, such as 36h");
+  if (!joined && at + 1 >= argc) return CheckProblem("--check needs an AGE, such as 36h");
   std::string age = joined ? value + 1 : argv[at + 1];
-  Options options;
   options.mode = Mode::kCheck;
   if (!ReadAgeLimit(age, &options.check_minutes, &options.check_limit)) {
-    return Problem("--check: '" + age + "' is no AGE; give a whole number and m, h or d");
+    return CheckProblem("--check: '" + age + "' is no AGE; give a whole number and m, h or d");
   }
   options.first_word = at + (joined ? 1 : 2);
-  if (options.first_word < argc) return Problem("--check takes nothing after its AGE");
+  if (options.first_word < argc) return CheckProblem("--check takes nothing after its AGE");
   return options;
+}
+
+// -C DIR, -CDIR, --directory DIR and --directory=DIR: the folder, and how many words it took;
+// 0 for another option, -1 for one without its folder.
+int ReadFolder(int argc, char** argv, int at, std::string* folder) {
+  const char* word = argv[at];
+  const char* rest = nullptr;
+  if (std::strncmp(word, "-C", 2) == 0) {
+    rest = word + 2;
+  } else if (std::strcmp(word, "--directory") == 0) {
+    rest = "";
+  } else if (std::strncmp(word, "--directory=", 12) == 0) {
+    *folder = word + 12;
+    return 1;
+  } else {
+    return 0;
+  }
+  if (*rest != '\0') {
+    *folder = rest;
+    return 1;
+  }
+  if (at + 1 >= argc) return -1;
+  *folder = argv[at + 1];
+  return 2;
 }
 
 bool Is(const char* word, const char* short_name, const char* long_name) {
@@ -121,11 +151,19 @@ Options ReadOptions(int argc, char** argv) {
       ++at;
       break;
     }
-    if (Is(word, "-h", "--help")) return OnlyMode(Mode::kHelp);
-    if (Is(word, "-V", "--version")) return OnlyMode(Mode::kVersion);
+    if (Is(word, "-h", "--help")) return WithMode(options, Mode::kHelp);
+    if (Is(word, "-V", "--version")) return WithMode(options, Mode::kVersion);
     if (std::strncmp(word, "--check", 7) == 0 && (word[7] == '\0' || word[7] == '=')) {
-      return options.mode == Mode::kDesigned ? ReadCheck(argc, argv, at)
+      return options.mode == Mode::kDesigned ? ReadCheck(argc, argv, at, options)
                                              : Problem("--check goes alone");
+    }
+    std::string folder;
+    int taken = ReadFolder(argc, argv, at, &folder);
+    if (taken < 0) return Problem(std::string(word) + " needs a folder");
+    if (taken > 0) {
+      options.folders.push_back(folder);
+      at += taken - 1;
+      continue;
     }
     if (!Is(word, "-n", "--dry-run")) {
       return Problem(std::string("unknown option '") + word +

@@ -45,7 +45,7 @@ TEST(OptionsTest, OptionsTouchNoStateFile) {
        {"-n", "cp a set-@"},
        "",
        kBanner + std::string("Last Code was at 00:00 on 01/01/72\r\nCommand is \"cp a set-1\"\r\n"),
-       "",
+       testing_support::kNewRotation,
        0},
       {"dry run at position 14",
        {"--dry-run", "cp", "a b", "set-@"},
@@ -82,15 +82,15 @@ TEST(OptionsTest, OptionsTouchNoStateFile) {
       {"check without an age",
        {"--check"},
        "",
-       "",
+       "UNKNOWN: --check needs an AGE, such as 36h\n",
        "tavisel: --check needs an AGE, such as 36h" + kSeeHelp,
-       2},
+       3},
       {"check with more",
        {"--check", "1h", "x"},
        "",
-       "",
+       "UNKNOWN: --check takes nothing after its AGE\n",
        "tavisel: --check takes nothing after its AGE" + kSeeHelp,
-       2},
+       3},
   };
   for (const OptionCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,7 +104,7 @@ TEST(OptionsTest, OptionsTouchNoStateFile) {
     } else {
       EXPECT_EQ(result.output, c.output);
     }
-    EXPECT_EQ(result.errors, c.errors);
+    EXPECT_EQ(testing_support::FolderAsDir(result.errors, dir.path), c.errors);
     EXPECT_EQ(result.status, c.status);
     if (c.fixture.empty()) {
       EXPECT_FALSE(testing_support::Exists(dir.File("Tavisel.dat")));
