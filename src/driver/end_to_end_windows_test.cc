@@ -167,6 +167,20 @@ TEST(WindowsProgramTest, TemplateWithoutMarkLeavesEveryCodesRecord) {
   }
 }
 
+// -C DIR enters the folder before anything else; one that cannot be entered creates nothing.
+TEST(WindowsProgramTest, FolderOptionRunsThere) {
+  TempDir elsewhere;
+  TempDir there;
+  Launched run = RunIn(elsewhere, L" -C \"" + Widen(there.path) + L"\" rem @");
+  EXPECT_EQ(run.status, 0u) << run.errors;
+  EXPECT_EQ(ReadFile(there.File("Tavisel.dat")).substr(0, 10), "v1.1  1   ");
+  EXPECT_FALSE(testing_support::Exists(elsewhere.File("Tavisel.dat")));
+  Launched refused = RunIn(elsewhere, L" -C missing rem @");
+  EXPECT_EQ(refused.status, 2u);
+  EXPECT_EQ(refused.errors.rfind("tavisel: cannot enter missing: ", 0), 0u) << refused.errors;
+  EXPECT_FALSE(testing_support::Exists(elsewhere.File("Tavisel.dat")));
+}
+
 TEST(WindowsProgramTest, CommandOf124BytesRunsAnd125BytesDoesNot) {
   const std::wstring kCommand = L"type nul> ran.txt& rem ";
   std::wstring fits = kCommand + std::wstring(124 - kCommand.size(), L'x');
