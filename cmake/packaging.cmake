@@ -1,7 +1,26 @@
-# Install rules, the Debian package (package preset), the tarball of the static build (release
+# Install rules, the Debian package with its systemd units (package preset), the tarball of the static build (release
 # preset) and the Windows zip (windows preset). A plain cmake --install puts the program and its
 # manual page under the prefix, and nothing else.
 include(GNUInstallDirs)
+
+# What every package says of itself, whatever its generator.
+set(CPACK_PACKAGE_NAME tavisel)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Tavisel maintainers")
+set(CPACK_PACKAGE_CONTACT "Tavisel maintainers <tavisel@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION
+    "tavisel runs a backup command (cp, tar, rsync, ...) with a one-digit code\n\
+in place of every @ of it. Each run takes the next code from a fixed\n\
+rotation of 200 positions, so ten targets are reused in turn and hold copies\n\
+of many ages. The date and time of each run are kept in a small file of the\n\
+current folder, and tavisel /HISTORY shows how old each code's copy is.")
+set(CPACK_STRIP_FILES ON)
+# Dates from the last commit and fixed folder modes, set when cpack runs.
+find_package(Git QUIET)
+set(CPACK_TAVISEL_GIT "${GIT_EXECUTABLE}")
+set(CPACK_TAVISEL_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_reproducible.cmake)
 
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/windows_package.cmake)
@@ -34,30 +53,16 @@ if(TAVISEL_PACKAGE)
   install(FILES ${package_doc}/tavisel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/doc/copyright ${package_doc}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The template units of a job, in the folder of the units that packages ship.
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/systemd/tavisel@.service
+                ${CMAKE_CURRENT_SOURCE_DIR}/systemd/tavisel@.timer
+          DESTINATION lib/systemd/system)
 else()
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/doc/tavisel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   # The tarball's own component, left out of a plain install.
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
           DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tarball EXCLUDE_FROM_ALL)
 endif()
-
-set(CPACK_PACKAGE_NAME tavisel)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "Tavisel maintainers")
-set(CPACK_PACKAGE_CONTACT "Tavisel maintainers <tavisel@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-    "tavisel runs a backup command (cp, tar, rsync, ...) with a one-digit code\n\
-in place of every @ of it. Each run takes the next code from a fixed\n\
-rotation of 200 positions, so ten targets are reused in turn and hold copies\n\
-of many ages. The date and time of each run are kept in a small file of the\n\
-current folder, and tavisel /HISTORY shows how old each code's copy is.")
-set(CPACK_STRIP_FILES ON)
-# Dates from the last commit and fixed folder modes, set when cpack runs.
-find_package(Git QUIET)
-set(CPACK_TAVISEL_GIT "${GIT_EXECUTABLE}")
-set(CPACK_TAVISEL_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/package_reproducible.cmake)
 
 if(TAVISEL_PACKAGE)
   set(CPACK_GENERATOR DEB)
@@ -70,6 +75,7 @@ else()
   set(CPACK_GENERATOR TGZ)
   set(CPACK_PACKAGE_FILE_NAME
       ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/tarball_owner.cmake)
   # The program and its page, then the tarball's README and LICENSE.
   set(CPACK_INSTALL_CMAKE_PROJECTS
       "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecified;/"

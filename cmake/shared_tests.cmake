@@ -1,5 +1,6 @@
 # What the POSIX and the Windows test builds share: the timeout, the build of the program with a
-# set clock, and the logic tests that run on both. Shell words, the interpreter through /bin/sh,
+# set clock, the logic tests that run on both, and the in-process tests of the whole program on
+# the operating system in memory. Shell words, the interpreter through /bin/sh,
 # and every test that runs the binary through fork, a terminal, setuid or signals, are POSIX's
 # alone.
 
@@ -22,3 +23,13 @@ set(TAVISEL_SHARED_TESTS
   src/number/number_read_test.cc
   src/number/number_value_test.cc
 )
+
+# The whole program on the operating system in memory, for what the binary cannot show: syncs,
+# locks, the order of writes, a call that fails. Each platform's file links GoogleTest's main.
+set(TAVISEL_MEMORY_TESTS
+  src/backup/backup_run_calls_test.cc
+  src/history/history_calls_test.cc
+  src/state/state_file_calls_test.cc
+)
+add_executable(tavisel_memory_tests ${TAVISEL_MEMORY_TESTS})
+target_link_libraries(tavisel_memory_tests PRIVATE tavisel_program tavisel_memory_platform)

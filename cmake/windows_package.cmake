@@ -1,6 +1,7 @@
 # The Windows zip: tavisel.exe, README, LICENSE and the manual page as text, in one folder
-# that the user unpacks anywhere. The page is rendered by mandoc where the build machine has
-# it, and shipped as its source (tavisel.1) where it has not.
+# that the user unpacks anywhere; what it says of itself is set in packaging.cmake. The page is
+# rendered by mandoc where the build machine has it, and shipped as its source (tavisel.1) where
+# it has not.
 install(TARGETS tavisel RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 
@@ -15,21 +16,18 @@ if(TAVISEL_MANDOC)
     VERBATIM)
   add_custom_target(tavisel_manual_text ALL DEPENDS ${manual_text})
   install(FILES ${manual_text} DESTINATION .)
+  if(BUILD_TESTING)
+    # The zip's manual speaks Windows: its interpreter and scheduler, and none of POSIX's.
+    add_test(NAME windows_manual_text
+             COMMAND sh -c "grep -q '%COMSPEC%\" /D /S /C' \"$0\" && grep -q schtasks \"$0\" && ! grep -E -q '/bin/sh|crontab|flock' \"$0\""
+                     ${manual_text})
+    set_tests_properties(windows_manual_text PROPERTIES TIMEOUT ${TAVISEL_TEST_TIMEOUT})
+  endif()
 else()
   message(WARNING "mandoc was not found: the zip holds the manual page's source, tavisel.1.")
   install(FILES ${PROJECT_SOURCE_DIR}/doc/tavisel.1 DESTINATION .)
 endif()
 
-set(CPACK_PACKAGE_NAME tavisel)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "Tavisel maintainers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-windows-x86_64)
-set(CPACK_STRIP_FILES ON)
-# Dates from the last commit, as for the tarball.
-find_package(Git QUIET)
-set(CPACK_TAVISEL_GIT "${GIT_EXECUTABLE}")
-set(CPACK_TAVISEL_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_reproducible.cmake)
 include(CPack)

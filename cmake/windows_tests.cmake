@@ -1,6 +1,7 @@
 # The tests of the Windows build, cross-compiled and run under wine: the logic tests shared
-# with POSIX, the platform layer in-process, and the real tavisel.exe started through
-# CreateProcess. GoogleTest is built from its source for the target.
+# with POSIX, the whole program on the platform in memory, the platform layer in-process, and
+# the real tavisel.exe started through CreateProcess. GoogleTest is built from its source for
+# the target.
 set(TAVISEL_GOOGLETEST_SOURCE /usr/src/googletest
     CACHE PATH "GoogleTest's source tree, built for the target (Debian: googletest)")
 if(NOT EXISTS ${TAVISEL_GOOGLETEST_SOURCE}/CMakeLists.txt)
@@ -39,6 +40,12 @@ add_dependencies(tavisel_windows_tests tavisel tavisel_fixed_clock)
 include(GoogleTest)
 gtest_add_tests(TARGET tavisel_windows_tests SOURCES ${TAVISEL_SHARED_TESTS}
                 ${TAVISEL_WINDOWS_TESTS} TEST_LIST windows_tests)
+# Linked as the program is, with the runtimes inside, since it has no real platform to bring them.
+target_link_libraries(tavisel_memory_tests PRIVATE gtest_main)
+target_link_options(tavisel_memory_tests PRIVATE -static)
+gtest_add_tests(TARGET tavisel_memory_tests SOURCES ${TAVISEL_MEMORY_TESTS}
+                TEST_LIST memory_tests)
+list(APPEND windows_tests ${memory_tests})
 
 # One wine prefix inside the build folder, readied and its server kept running by a fixture
 # (cmake/wine_fixture.sh) around the tests.

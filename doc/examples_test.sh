@@ -101,6 +101,13 @@ declare -A not_run=(
   ["tar -xzf build-release/tavisel-1.1.0-Linux-x86_64.tar.gz --strip-components=1 -C ~/.local"]="doc/packaging-check.sh unpacks the tarball this way and runs its binary"
   ["bench/run"]="minutes of measuring with valgrind and hyperfine"
   ["bench/run 200"]="minutes of measuring with valgrind and hyperfine"
+  ["sudo mkdir -p /mnt/backup/docs /etc/systemd/system/tavisel@docs.service.d"]="it changes the machine's folders"
+  ["sudoedit /etc/systemd/system/tavisel@docs.service.d/job.conf"]="an editor; systemd/units_test.sh runs the job of the drop-in shown"
+  ["sudo systemctl daemon-reload"]="it needs a running systemd"
+  ["sudo systemctl enable --now tavisel@docs.timer"]="it needs a running systemd and the installed units"
+  ["systemctl list-timers 'tavisel@*'"]="it needs a running systemd"
+  ["sudo systemctl start tavisel@docs.service"]="it needs a running systemd; systemd/units_test.sh runs the service's command line"
+  ["journalctl -u tavisel@docs.service"]="it needs a running systemd's journal"
 )
 # The ones that a check of its own runs, in the test's own build folder.
 declare -A run_by_check=(
@@ -163,6 +170,8 @@ calls_tavisel() {
   word=$(command_word "$1")
   [[ $word == tavisel || $word == */tavisel ]]
 }
+# The commands of the systemd examples, which the page shows in displays beside output lines.
+is_system_command() { [[ $1 =~ ^(sudo|systemctl|journalctl)\  ]]; }
 is_crontab_line() { [[ $1 =~ ^[0-9*,/-]+\ [0-9*,/-]+\ [0-9*,/-]+\ [0-9*,/-]+\ [0-9*,/-]+\  ]]; }
 
 # take_block DOC START INFO HAS_SPEC LINES...: one fenced block of the README or display of the
@@ -180,6 +189,8 @@ take_block() {
     return
   fi
   ((has_spec)) && fail "$where: an example comment before a block that is no \"\$ \" session"
+  # A systemd drop-in: systemd/units_test.sh runs its job.
+  [[ ${1:-} == '[Unit]' ]] && return
   if [[ ${1:-} == 'Host '* ]]; then
     new_item ssh-config "$where"
     printf '%s\n' "$@" >"$item/text"
@@ -191,7 +202,8 @@ take_block() {
     [[ $line =~ ^[[:space:]]*$ ]] && continue
     if is_crontab_line "$line"; then
       new_item crontab "$doc:$n"
-    elif [[ $info == sh ]] || { [[ $info == display ]] && calls_tavisel "$line"; }; then
+    elif [[ $info == sh ]] || { [[ $info == display ]] && { calls_tavisel "$line" ||
+      is_system_command "$line"; }; }; then
       new_item command "$doc:$n"
     elif [[ $info == display ]]; then
       new_item output "$doc:$n"
@@ -266,8 +278,15 @@ read_page() {
   local doc=doc/tavisel.1 n=0 line text start=0 in_display=0 in_spec=0 spec_end=-9 has_spec=0
   local -a block=()
   pending_spec=()
+  local windows=0
   while IFS= read -r line || [[ -n $line ]]; do
     n=$((n + 1))
+    # The text that the Windows build's manual has in place of the POSIX one is not run here.
+    if [[ $line == '.ie \n(Wi \{\' ]]; then windows=1; fi
+    if ((windows)); then
+      [[ $line == '.\}' ]] && windows=0
+      continue
+    fi
     if ((in_display)); then
       if [[ $line == .Ed ]]; then
         take_block "$doc" "$start" display "$has_spec" "${block[@]}"
@@ -502,7 +521,7 @@ run_commands() {
       printf '%s\n' "$where" >"$work/${run_by_check[$key]}.where"
     elif [[ -n ${not_run[$key]:-} ]]; then
       skip "$where: ${not_run[$key]}: $line"
-      unset "not_run[$key]"
+      unset 'not_run[$key]'
     else
       fail "$where: an example command that this script neither runs nor lists in not_run: $line"
     fi

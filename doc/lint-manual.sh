@@ -29,7 +29,7 @@ function problem(text) { printf "%s:%d: %s\n", FILENAME, FNR, text; failed = 1 }
 BEGIN {
   split("Dd Dt Os Sh Ss Pp Nm Nd Ar Fl Cm Op Oo Oc Ic Ev Pa Va Dv Er Fn Fa Ft Xr Sx Bl El It " \
         "Bd Ed D1 Dl Ql Sq Dq Qq Pq Po Pc Bq Bo Bc Ns No Em Sy Li Lk Mt An Ta Tn St Ex Rv In Cd " \
-        "Ad Ap Sm Bf Ef Bk Ek Rs Re %A %T %D %B %J %N %O %P %Q %R %U %V", names, " ")
+        "Ad Ap Sm Bf Ef Bk Ek Rs Re %A %T %D %B %J %N %O %P %Q %R %U %V ie el \\}", names, " ")
   for (i in names) known[names[i]] = 1
   split("NAME LIBRARY SYNOPSIS DESCRIPTION CONTEXT OPTIONS IMPLEMENTATION_NOTES RETURN_VALUES " \
         "ENVIRONMENT FILES EXIT_STATUS EXAMPLES DIAGNOSTICS COMPATIBILITY ERRORS SEE_ALSO " \

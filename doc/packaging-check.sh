@@ -3,7 +3,8 @@
 # (the package preset, then a second build in another folder under another umask) and compares
 # the two byte for byte; runs lintian, which must report no error or warning; checks the files,
 # modes, dates, control fields and the hardening of the binary; installs the package, reads
-# man tavisel, runs the program and removes the package, which must leave nothing behind. Then
+# man tavisel, verifies the systemd units with systemd-analyze where systemd is installed, runs
+# the program and removes the package, which must leave nothing behind. Then
 # builds the tarball of the static release build, unpacks it and runs its binary.
 # Needs root (dpkg -i), dpkg-dev, lintian, man-db, binutils and the git history of the tree.
 # Usage: doc/packaging-check.sh
@@ -82,6 +83,11 @@ sed "s/@/$stamp/" >"$work/expected" <<'EOF'
 drwxr-xr-x 0/0 @ ./usr/
 drwxr-xr-x 0/0 @ ./usr/bin/
 -rwxr-xr-x 0/0 @ ./usr/bin/tavisel
+drwxr-xr-x 0/0 @ ./usr/lib/
+drwxr-xr-x 0/0 @ ./usr/lib/systemd/
+drwxr-xr-x 0/0 @ ./usr/lib/systemd/system/
+-rw-r--r-- 0/0 @ ./usr/lib/systemd/system/tavisel@.service
+-rw-r--r-- 0/0 @ ./usr/lib/systemd/system/tavisel@.timer
 drwxr-xr-x 0/0 @ ./usr/share/
 drwxr-xr-x 0/0 @ ./usr/share/doc/
 drwxr-xr-x 0/0 @ ./usr/share/doc/tavisel/
@@ -123,6 +129,10 @@ zcat "$doc/changelog.gz" | cmp - "$root/doc/changelog" || fail "changelog.gz"
   || fail "the changelog does not start with 1.1.0"
 zcat "$work/root/usr/share/man/man1/tavisel.1.gz" | cmp - "$root/doc/tavisel.1" \
   || fail "the packaged manual page differs from doc/tavisel.1"
+for unit in tavisel@.service tavisel@.timer; do
+  cmp "$work/root/usr/lib/systemd/system/$unit" "$root/systemd/$unit" \
+    || fail "the packaged $unit differs from systemd/$unit"
+done
 
 # The binary: dynamically linked, PIE, bind-now, read-only relocations, stack protector,
 # stripped, no compiler notes.
@@ -144,7 +154,8 @@ grep -q '__stack_chk_fail' "$work/symbols" || fail "no stack protector"
 # too); the package must leave none of it changed. Other programs may change the rest of the
 # machine meanwhile.
 snapshot() {
-  find /usr/bin /usr/share/man/man1 /usr/share/doc /var/lib/dpkg/info -maxdepth 1 \
+  find /usr/bin /usr/lib/systemd/system /usr/share/man/man1 /usr/share/doc /var/lib/dpkg/info \
+    -maxdepth 1 \
     -printf '%y %m %u %g %p\n' | sort
   find /usr /etc /opt /var/lib /var/cache -xdev -name '*tavisel*' -printf '%y %p\n' \
     2>/dev/null | sort
@@ -159,6 +170,19 @@ installed=yes
 MANWIDTH=100 man -P cat tavisel 2>"$work/man.err" >"$work/man.txt" || fail "man tavisel"
 grep -q '^SYNOPSIS' "$work/man.txt" || fail "man tavisel shows no SYNOPSIS"
 [[ ! -s $work/man.err ]] || fail "man tavisel: $(cat "$work/man.err")"
+# The units where systemd finds them, checked by systemd itself (where it is installed), their
+# Documentation= key included, which man tavisel now answers (at a width that keeps no cat page).
+units=/usr/lib/systemd/system
+[[ -f $units/tavisel@.service && -f $units/tavisel@.timer ]] || fail "no units in $units"
+if command -v systemd-analyze >/dev/null; then
+  if ! out=$(MANWIDTH=100 systemd-analyze verify "$units/tavisel@.service" \
+    "$units/tavisel@.timer" 2>&1) || [[ -n $out ]]; then
+    fail "systemd-analyze verify of the installed units: $out"
+  fi
+  echo "systemd-analyze verify: the installed units pass"
+else
+  echo "systemd-analyze is not installed: the units are not verified here"
+fi
 
 # The installed program, from a fresh folder: the usage screen, then one backup run.
 mkdir "$work/run"
@@ -189,6 +213,8 @@ for file in bin/tavisel share/doc/tavisel/LICENSE share/doc/tavisel/README.md \
   echo "$top/$file"
 done >"$work/expected_tarball"
 diff -u "$work/expected_tarball" "$work/tarball_files" || fail "the tarball's files"
+owners=$(tar -tvzf "$tarball" --numeric-owner | awk '{ print $2 }' | sort -u)
+[[ $owners == 0/0 ]] || fail "the tarball's entries belong to $owners, not root"
 prefix=$work/prefix
 mkdir "$prefix"
 tar -xzf "$tarball" --strip-components=1 -C "$prefix"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Draws the rotation from the program's own runs, so that the pictures of the README cannot drift
 # from the table in the program:
-#   rotation.svg        the age, in runs, of each of the ten copies after each of the runs 1 to 200
-#                       from a new state file;
+#   rotation.svg        with one run a day from a new state file, the days of the copies that
+#                       the ten targets hold after day 30 and after day 100, on a calendar;
 #   rotation-daily.svg  with one run a day, the age in days of the oldest and of the newest copy
 #                       over a year of 365 runs.
 # The program runs 365 times in a scratch folder with COMSPEC=/bin/true, so that every run's
@@ -48,7 +48,7 @@ if ((${#codes} != runs)); then
   exit 1
 fi
 
-# Both pictures from the string of codes; the first from its first 200 runs. Arrays are walked
+# Both pictures from the string of codes. Arrays are walked
 # by index only, never with "for (k in a)", whose order differs between awks.
 awk -v codes="$codes" -v first_out="$out/rotation.svg" -v daily_out="$out/rotation-daily.svg" '
 function head(file, width, height, title) {
@@ -106,32 +106,49 @@ function walk(n,    r, c, k, a) {
   }
 }
 
-function first_picture(n,    file, r, c, k, e, x, swatch) {
-  file = first_out
-  max_age = 0
-  walk(n)
-  left = 50; top = 62; plot_w = 720; plot_h = 270; xruns = n
-  yspan = (int(max_age / 10) + 1) * 10
-  head(file, 800, top + plot_h + 48, "The ten copies: the age of each, in runs, after each of the runs 1 to " n)
-  # The legend: one colour per code.
-  text(file, left, 44, "start", "code")
+# One strip of the calendar: the 56 days up to day n, a cell each, today on the right, and a
+# dot on the day of each copy that the ten targets hold after day n, its code above it.
+function calendar_strip(file, n, y,    k, a, x, copies, oldest_age, cell_y) {
+  split("", last)
+  for (r = 1; r <= n; r++) last[substr(codes, r, 1)] = r
+  copies = 0; oldest_age = 0
   for (k = 0; k <= 9; k++) {
-    swatch = left + 40 + k * 38
-    line(file, swatch, 40, swatch + 18, 40, "stroke=\"" colour[k] "\" stroke-width=\"3\"")
-    text(file, swatch + 22, 44, "start", k)
+    if (!(k in last)) continue
+    copies++
+    if (n - last[k] > oldest_age) oldest_age = n - last[k]
   }
-  text(file, left + 426, 44, "start", "a line per copy, until its code comes back")
-  axes(file, n, 20, yspan, 10, "run (from a new state file)", "age of the copy, in runs")
-  line(file, xpos(all_at), top, xpos(all_at), top + plot_h, "stroke=\"#555555\" stroke-width=\"1\" stroke-dasharray=\"4,3\"")
-  text(file, xpos(all_at) + 4, top + 12, "start", "all ten codes in use from run " all_at)
-  # One line per copy: from age 0 at the run that made it to its age at the last run before its
-  # code was used again (or at run n).
-  for (r = 1; r <= n; r++) {
-    c = used_at[r]
-    for (e = r + 1; e <= n && used_at[e] != c; e++) {}
-    e--
-    printf "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"1.6\" stroke-linecap=\"round\"/>\n", xpos(r), ypos(0), xpos(e), ypos(e - r), colour[c] >file
+  printf "<text x=\"%d\" y=\"%d\"><tspan font-weight=\"bold\">After day %d:</tspan> %s, the newest made today, the oldest %d days old%s</text>\n", left, y, n, copies == 10 ? "all ten copies" : copies " copies", oldest_age, copies < 10 ? " (" 10 - copies " codes not used yet)" : "" >file
+  cell_y = y + 26
+  for (a = 0; a < cal_days && a < n; a++) {
+    printf "<rect x=\"%.1f\" y=\"%d\" width=\"%.1f\" height=\"%d\" fill=\"#e8e8e8\"/>\n", cal_x(a) - cell / 2 + 0.5, cell_y, cell - 1, cell_h >file
   }
+  if (n < cal_days) {
+    x = (cal_x(cal_days - 1) + cal_x(n)) / 2
+    printf "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" fill=\"#888888\">before day 1</text>\n", x, cell_y + cell_h / 2 + 4 >file
+  }
+  for (a = 7; a < cal_days; a += 7) {
+    x = cal_x(a) + cell / 2
+    if (a <= n) line(file, x, cell_y - 2, x, cell_y + cell_h + 2, "stroke=\"#666666\" stroke-width=\"1\"")
+    text(file, x, cell_y + cell_h + 15, "middle", a / 7 (a == 7 ? " week" : " weeks"))
+  }
+  text(file, cal_x(0) + cell / 2, cell_y + cell_h + 15, "end", "today")
+  for (k = 0; k <= 9; k++) {
+    if (!(k in last)) continue
+    x = cal_x(n - last[k])
+    printf "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"5.5\" fill=\"#2166ac\"/>\n", x, cell_y + cell_h / 2 >file
+    printf "<text x=\"%.1f\" y=\"%d\" text-anchor=\"middle\" font-weight=\"bold\">%d</text>\n", x, cell_y - 4, k >file
+  }
+}
+# The x of the middle of the cell of the day a days before today.
+function cal_x(a) { return left + (cal_days - 1 - a + 0.5) * cell }
+
+function first_picture(    file) {
+  file = first_out
+  left = 50; cal_days = 56; cell = 12.5; cell_h = 14
+  head(file, 800, 220, "One run a day: where the ten copies stand on the calendar")
+  text(file, left, 40, "start", "a grey cell for each day with its run, a dot on the day of each copy that the targets hold, its code above it")
+  calendar_strip(file, 30, 72)
+  calendar_strip(file, 100, 158)
   printf "</svg>\n" >file
   close(file)
 }
@@ -170,7 +187,7 @@ function daily_picture(n,    file, r, band) {
 BEGIN {
   split("#4e79a7 #f28e2b #e15759 #76b7b2 #59a14f #edc948 #b07aa1 #ff9da7 #9c755f #555555", palette, " ")
   for (k = 0; k <= 9; k++) colour[k] = palette[k + 1]
-  first_picture(200)
+  first_picture()
   daily_picture(length(codes))
 }'
 

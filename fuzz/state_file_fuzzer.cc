@@ -6,17 +6,24 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "ascii.h"
 #include "failure/run_error.h"
-#include "fake_platform.h"
 #include "number/number_format.h"
 #include "number/number_read.h"
 #include "number/number_value.h"
+#include "testing/memory_platform.h"
+#include "testing/records.h"
 
 namespace {
 
-using fake_platform::FakeSystem;
-using fake_platform::g_system;
+using memory_platform::Call;
+using memory_platform::CallKind;
+using memory_platform::CallsOf;
+using memory_platform::g_system;
+using memory_platform::MemorySystem;
+using testing_support::kVersionField;
 
 constexpr size_t kLargestInput = 200;
 constexpr int64_t kRecordCount = 12;
@@ -29,8 +36,6 @@ const char kResetRecord[] = "    0    0";
   std::fputs("]\n", stderr);
   std::abort();
 }
-
-bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
 
 bool IsHexDigit(char byte) { return IsDigit(byte) || (byte >= 'A' && byte <= 'F'); }
 
@@ -60,10 +65,11 @@ std::string FieldTextOf(float value) {
   return text;
 }
 
-// A field as the program writes one: "v1.1 ", "    0", or a number text left-aligned and padded
-// with blanks that reads back as the number it shows. A text of five bytes may be one cut short.
+// A field as the program writes one: the version field, "    0", or a number text left-aligned and
+// padded with blanks that reads back as the number it shows. A text of five bytes may be one cut
+// short.
 bool IsWellFormedField(const std::string& field) {
-  if (field == "v1.1 " || field == "    0") return true;
+  if (field == kVersionField || field == "    0") return true;
   size_t end = field.find_last_not_of(' ');
   if (end == std::string::npos || !IsNumberTextPrefix(field.substr(0, end + 1))) return false;
   try {
@@ -75,7 +81,7 @@ bool IsWellFormedField(const std::string& field) {
 }
 
 void CheckWrites() {
-  for (const fake_platform::FileWrite& write : g_system.writes) {
+  for (const Call& write : CallsOf(CallKind::kWrite)) {
     if (write.bytes.size() != 10 || write.offset % 10 != 0) Fail("not a record", write.bytes);
     if (write.offset / 10 >= kRecordCount) Fail("a record beyond the twelfth", write.bytes);
     if (!IsWellFormedField(write.bytes.substr(0, 5)) ||
@@ -107,11 +113,13 @@ void CheckEnd(int status) {
 // gave the code's record the last-run stamp.
 void CheckBackup(int status) {
   if (status != 0) {
-    if (!g_system.commands.empty()) Fail("a command ran before a failure", g_system.out);
+    if (!CallsOf(CallKind::kInterpreter).empty())
+      Fail("a command ran before a failure", g_system.out);
     return;
   }
-  if (g_system.commands.size() != 1) Fail("not one command", g_system.out);
-  const std::string& command = g_system.commands[0];
+  const std::vector<Call> commands = CallsOf(CallKind::kInterpreter);
+  if (commands.size() != 1) Fail("not one command", g_system.out);
+  const std::string& command = commands[0].bytes;
   if (command.size() != 6 || command.compare(0, 5, "true ") != 0 || !IsDigit(command[5])) {
     Fail("the command is not the template with a code", command);
   }
@@ -120,19 +128,19 @@ void CheckBackup(int status) {
   if (out.size() < echo.size() || out.compare(out.size() - echo.size(), echo.size(), echo) != 0) {
     Fail("the echo is not the last line", out);
   }
-  const auto& writes = g_system.writes;
+  const std::vector<Call> writes = CallsOf(CallKind::kWrite);
   int64_t code_offset = (command[5] - '0' + 2) * 10;
   if (writes.size() != 4 || writes[0].offset != 0 || writes[1].offset != 10 ||
       writes[2].offset != code_offset || writes[2].bytes != kResetRecord ||
       writes[3].offset != code_offset || writes[1].bytes != writes[3].bytes ||
-      writes[0].bytes.compare(0, 5, "v1.1 ") != 0) {
+      writes[0].bytes.compare(0, 5, kVersionField) != 0) {
     Fail("the records of a run are not the three it writes", out);
   }
 }
 
 // The report writes nothing but resets of code records.
 void CheckHistory() {
-  for (const fake_platform::FileWrite& write : g_system.writes) {
+  for (const Call& write : CallsOf(CallKind::kWrite)) {
     if (write.offset < 20 || write.bytes != kResetRecord) {
       Fail("a write that is no reset", write.bytes);
     }
@@ -141,7 +149,7 @@ void CheckHistory() {
 
 // Takes the file by value: a harness starts the report on the bytes that the run left.
 void Start(std::string file) {
-  g_system = FakeSystem{};
+  g_system = MemorySystem{};
   g_system.file = std::move(file);
   g_system.clock = kClock;
 }
@@ -151,13 +159,13 @@ void Start(std::string file) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kLargestInput) return -1;
   Start(std::string(reinterpret_cast<const char*>(data), size));
-  int status = fake_platform::RunProgramToEnd({"tavisel", "true @"});
+  int status = memory_platform::RunProgramToEnd({"tavisel", "true @"});
   CheckEnd(status);
   CheckWrites();
   CheckBackup(status);
 
   Start(g_system.file);
-  status = fake_platform::RunProgramToEnd({"tavisel", "/HISTORY"});
+  status = memory_platform::RunProgramToEnd({"tavisel", "/HISTORY"});
   CheckEnd(status);
   CheckWrites();
   CheckHistory();

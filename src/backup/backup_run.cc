@@ -10,8 +10,7 @@
 #include "failure/diagnostics.h"
 #include "failure/run_error.h"
 #include "history/last_run.h"
-#include "number/number_read.h"
-#include "number/number_value.h"
+#include "history/listing.h"
 #include "state/state_file.h"
 
 namespace {
@@ -20,11 +19,6 @@ void ReplaceCodeMarks(std::string* command, char code) {
   for (char& byte : *command) {
     if (byte == '@') byte = code;
   }
-}
-
-int32_t CodeRecordOf(char code) {
-  return RoundToInt32(static_cast<long double>(ParseNumber(std::string(1, code))) +
-                      kFirstCodeRecord);
 }
 
 char TakeNextCode() {
@@ -45,13 +39,13 @@ std::string StampLastRun() {
 }
 
 // The code's target is about to change, so until the command has ended well its record claims
-// no copy; the claim is on the disk before the command starts.
+// no copy; the claim is on the disk before the command starts, or the command does not start.
 RecordImage ClearCodeRecord(int32_t record) {
   LockStateFile();
   RecordImage earlier = ReadRecordImage(record);
   SetNeverUsedFields();
   WriteRecord(record);
-  SyncStateFile();
+  SyncStateFile(record, earlier);
   UnlockStateFile();
   return earlier;
 }
@@ -76,6 +70,20 @@ void PutBackCodeRecord(int32_t record, const RecordImage& earlier) {
   CloseStateFile();
 }
 
+// A run asked to end while its command ran records no copy, however the command ended.
+std::string WhyNoCopy(const platform::CommandEnd& end) {
+  std::string status = "exit status " + std::to_string(end.exit_status);
+  if (end.passed_on == 0) return "the command ended with " + status;
+  return "the run got signal " + std::to_string(end.passed_on) +
+         " and passed it to the command, which ended with " + status;
+}
+
+// The run's status where its command did not end well: the signal it passed on, as a shell
+// gives it, else the command's own.
+int EndStatus(const platform::CommandEnd& end) {
+  return end.passed_on != 0 ? 128 + end.passed_on : end.exit_status;
+}
+
 void Echo(const std::string& command) {
   Write("Command is ");
   Write("\"");
@@ -87,13 +95,12 @@ void Echo(const std::string& command) {
 // have made or damaged a code's copy (README, "Platform notes").
 int RunWithoutCode(const std::string& command) {
   CloseStateFile();
-  int exit_status = 0;
-  platform::Outcome started = RunCommandLine(command, &exit_status);
-  if (started.error != 0) RunError(started.error, started.reason);
-  if (exit_status != 0) {
-    Diagnose("the command ended with exit status " + std::to_string(exit_status));
-  }
-  return exit_status;
+  platform::CommandEnd end;
+  platform::Outcome outcome = RunCommandLine(command, &end);
+  if (outcome.error != 0) RunError(outcome.error, outcome.reason);
+  if (end.passed_on == 0 && end.exit_status == 0) return 0;
+  Diagnose(WhyNoCopy(end));
+  return EndStatus(end);
 }
 
 }  // namespace
@@ -111,23 +118,22 @@ int RunBackup(std::string command_text) {
   CheckCommandLength(command_text);
   WarnOfTemplate(command_template, code);
   if (!NamesACode(command_template)) return RunWithoutCode(command_text);
-  int32_t record = CodeRecordOf(code);
+  int32_t record = CodeRecord(code - '0');
   RecordImage earlier = ClearCodeRecord(record);
   CloseStateFile();
-  int exit_status = 0;
-  platform::Outcome started = RunCommandLine(command_text, &exit_status);
-  if (started.error != 0) {
-    // Nothing ran, so the target holds what it held.
-    PutBackCodeRecord(record, earlier);
-    RunError(started.error, started.reason);
+  platform::CommandEnd end;
+  platform::Outcome outcome = RunCommandLine(command_text, &end);
+  if (outcome.error != 0) {
+    // Where nothing ran, the target holds what it held.
+    if (!end.started) PutBackCodeRecord(record, earlier);
+    RunError(outcome.error, outcome.reason);
   }
-  if (exit_status == 0) {
+  if (end.passed_on == 0 && end.exit_status == 0) {
     PutCodeRecord(record, stamp);
-  } else {
-    Diagnose("the command ended with exit status " + std::to_string(exit_status) + "; code " +
-             code + " holds no complete copy");
+    return 0;
   }
-  return exit_status;
+  Diagnose(WhyNoCopy(end) + "; code " + code + " holds no complete copy");
+  return EndStatus(end);
 }
 
 void ShowDryRun(std::string command_text) {
@@ -140,4 +146,6 @@ void ShowDryRun(std::string command_text) {
   Echo(command_text);
   CheckCommandLength(command_text);
   WarnOfTemplate(command_template, code);
+  // A template without @ replaces no code's copy, as its run leaves every record as it was.
+  if (NamesACode(command_template)) ShowReplacedCopy(code - '0');
 }

@@ -1,3 +1,5 @@
+// backup/ owns the backup run and what only it needs: the rotation of the codes and the
+// command line. This unit: the run itself, and the dry run that shows it without doing it.
 #pragma once
 
 #include <string>
@@ -6,6 +8,6 @@
 /// finished command and runs it. Gives the command's exit status.
 int RunBackup(std::string command_text);
 
-/// What a backup run would show, up to its finished command, with nothing written or run; a
-/// command too long ends the run as the backup run would.
+/// What a backup run would show, up to its finished command, and which copy it would replace,
+/// with nothing written or run; a command too long ends the run as the backup run would.
 void ShowDryRun(std::string command_text);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 
 namespace {
 
+using testing_support::ControlRecord;
 using testing_support::kBanner;
 using testing_support::kZeros;
 using testing_support::ReadFile;
@@ -48,15 +50,15 @@ TEST(BackupRunTest, TwoRunsOnOneDay) {
                               "Command is \"copy *.dat c:\\backup\\day-1\"\r\n");
   EXPECT_EQ(first.status, 0);
   EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")),
-            "v1.1  1   " + std::string(" 7613 615 ") + kZeros + " 7613 615 ");
+            ControlRecord(" 1   ") + std::string(" 7613 615 ") + kZeros + " 7613 615 ");
   EXPECT_EQ(ReadFile(dir.File("args")), "-c\ncopy *.dat c:\\backup\\day-1\n");
 
   RunResult second =
       RunTavisel(dir.path, BackupOptions(interpreter, template_words, "1992-11-03 11:00:00"));
   EXPECT_EQ(second.output, kBanner + std::string("Last Code was at 10:15 on 03/11/92\r\n") +
                                "Command is \"copy *.dat c:\\backup\\day-2\"\r\n");
-  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")),
-            "v1.1  2   " + std::string(" 7613 660 ") + kZeros + " 7613 615 " + " 7613 660 ");
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), ControlRecord(" 2   ") + std::string(" 7613 660 ") +
+                                                   kZeros + " 7613 615 " + " 7613 660 ");
   EXPECT_EQ(ReadFile(dir.File("args")), "-c\ncopy *.dat c:\\backup\\day-2\n");
 }
 
@@ -89,12 +91,12 @@ TEST(BackupRunTest, StampsOfTodaysEraFitTheirFields) {
 
 TEST(BackupRunTest, EveryMarkGetsTheCodeAndNoMarkRunsUnchanged) {
   TempDir dir;
-  WriteFile(dir.File("Tavisel.dat"), "v1.1  14  ");
+  WriteFile(dir.File("Tavisel.dat"), ControlRecord(" 14  "));
   RunResult marks = RunTavisel(dir.path, BackupOptions("/bin/sh", {"echo @-@@"}));
   EXPECT_NE(marks.output.find("Command is \"echo 7-77\"\r\n7-77\n"), std::string::npos);
   RunResult plain = RunTavisel(dir.path, BackupOptions("/bin/sh", {"echo plain"}));
   EXPECT_NE(plain.output.find("Command is \"echo plain\"\r\nplain\n"), std::string::npos);
-  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 10), "v1.1  16  ");
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 10), ControlRecord(" 16  "));
 }
 
 TEST(BackupRunTest, SeveralWordsReachTheInterpreterAsTheSameWords) {
@@ -141,13 +143,13 @@ TEST(BackupRunTest, CodeRecordClaimsOnlyACompleteCopy) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     // Position 0 comes before 1, whose code is 1: record 4.
-    WriteFile(dir.File("Tavisel.dat"), "v1.1  0   " + kZeros + kZeros + kEarlier);
+    WriteFile(dir.File("Tavisel.dat"), ControlRecord(" 0   ") + kZeros + kZeros + kEarlier);
     RunOptions options = BackupOptions(c.comspec.empty() ? "/bin/sh" : c.comspec, {c.command},
                                        "1992-11-03 10:15:00");
     RunResult run = RunTavisel(dir.path, options);
     EXPECT_EQ(run.status, c.status);
     std::string state = ReadFile(dir.File("Tavisel.dat"));
-    EXPECT_EQ(state.substr(0, 20), "v1.1  1   " + kToday);
+    EXPECT_EQ(state.substr(0, 20), ControlRecord(" 1   ") + kToday);
     EXPECT_EQ(state.substr(30, 10), c.code_record);
     EXPECT_EQ(run.errors.find("code 1 holds no complete copy") != std::string::npos,
               c.told_on_stderr)
@@ -162,12 +164,67 @@ TEST(BackupRunTest, CodeRecordClaimsOnlyACompleteCopy) {
 
 TEST(BackupRunTest, ProgramKilledWhileTheCommandRunsLeavesNoClaim) {
   TempDir dir;
-  WriteFile(dir.File("Tavisel.dat"), "v1.1  0   " + kZeros + kZeros + " 7600 100 ");
+  WriteFile(dir.File("Tavisel.dat"), ControlRecord(" 0   ") + kZeros + kZeros + " 7600 100 ");
   RunOptions options =
       BackupOptions("/bin/sh", {": @; touch started; sleep 20"}, "1992-11-03 10:15:00");
   options.kill_when = "started";
   RunTavisel(dir.path, options);
   EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(30, 10), "    0    0");
+}
+
+// SIGTERM or SIGHUP to the program goes on to the command, which keeps its own settings; the
+// program waits for it, claims no copy and ends with 128 plus the signal's number. A signal
+// that the caller ignored stays ignored, by the program and by the command.
+TEST(BackupRunTest, SignalToEndTheRunGoesOnToTheCommand) {
+  const std::string kNoCopy = "; code 1 holds no complete copy\n";
+  struct {
+    const char* name;
+    std::string command;
+    int signal;
+    std::vector<int> ignored;
+    int status;
+    std::string errors;
+    std::string code_record;
+  } cases[] = {
+      {"SIGTERM ends the command",
+       ": @; touch started; exec sleep 20",
+       SIGTERM,
+       {},
+       128 + 15,
+       "tavisel: the run got signal 15 and passed it to the command, which ended with exit "
+       "status 143" +
+           kNoCopy,
+       "    0    0"},
+      {"the command catches SIGHUP",
+       ": @; trap 'echo caught >&2; exit 0' HUP; touch started; while :; do sleep 0.1; done",
+       SIGHUP,
+       {},
+       128 + 1,
+       "caught\ntavisel: the run got signal 1 and passed it to the command, which ended with "
+       "exit status 0" +
+           kNoCopy,
+       "    0    0"},
+      {"the caller ignored SIGTERM",
+       ": @; touch started; sleep 0.5; true",
+       SIGTERM,
+       {SIGTERM},
+       0,
+       "",
+       " 7613 615 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir.File("Tavisel.dat"), ControlRecord(" 0   ") + kZeros + kZeros + " 7600 100 ");
+    RunOptions options = BackupOptions("/bin/sh", {c.command}, "1992-11-03 10:15:00");
+    options.signal_when = "started";
+    options.signal = c.signal;
+    options.ignored_signals = c.ignored;
+    RunResult result = RunTavisel(dir.path, options);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.errors, c.errors);
+    EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(30, 10), c.code_record);
+  }
 }
 
 TEST(BackupRunTest, InterpreterThatCannotStartLeavesTheCodesRecordAsItWas) {
@@ -178,7 +235,7 @@ TEST(BackupRunTest, InterpreterThatCannotStartLeavesTheCodesRecordAsItWas) {
             std::string::npos);
   EXPECT_EQ(result.status, 5);
   // Records 1 and 2 are written; the code's record 4 never was, and still is not.
-  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), "v1.1  1    7613 615 ");
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), ControlRecord(" 1   ") + " 7613 615 ");
   RunResult next = RunTavisel(dir.path, BackupOptions("/bin/true", {"true @"}));
   EXPECT_NE(next.output.find("Command is \"true 2\""), std::string::npos);
 }
@@ -193,7 +250,7 @@ TEST(BackupRunTest, LockHeldElsewhereIsToldAndTheRunGoesOn) {
   EXPECT_EQ(result.errors,
             "tavisel: Tavisel.dat: another program holds its lock; going on without it\n");
   EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")),
-            "v1.1  1   " + std::string(" 7613 615 ") + kZeros + " 7613 615 ");
+            ControlRecord(" 1   ") + std::string(" 7613 615 ") + kZeros + " 7613 615 ");
 }
 
 TEST(BackupRunTest, CommandLongerThan124BytesDoesNotRun) {

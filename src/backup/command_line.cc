@@ -16,7 +16,7 @@ void CheckCommandLength(const std::string& command) {
                                      " fit");
 }
 
-platform::Outcome RunCommandLine(const std::string& command, int* exit_status) {
+platform::Outcome RunCommandLine(const std::string& command, platform::CommandEnd* end) {
   CheckCommandLength(command);
-  return platform::RunInterpreter(command, exit_status);
+  return platform::RunInterpreter(command, end);
 }

@@ -1,3 +1,4 @@
+// The finished command: its length limit, and its run through the command interpreter.
 #pragma once
 
 #include <string>
@@ -7,6 +8,6 @@
 /// Ends the run with error 5 when the command is longer than the interpreter is given.
 void CheckCommandLength(const std::string& command);
 
-/// Runs a finished command through the command interpreter and waits for it: gives its exit
-/// status, or the error that kept the interpreter from starting.
-platform::Outcome RunCommandLine(const std::string& command, int* exit_status);
+/// Runs a finished command through the command interpreter and waits for it: gives how it
+/// ended, or the error that kept the interpreter from starting or its status from being had.
+platform::Outcome RunCommandLine(const std::string& command, platform::CommandEnd* end);

@@ -18,9 +18,9 @@ using testing_support::SetVariable;
 
 // The command's exit status, or minus the error number when the interpreter did not start.
 int StatusOf(const std::string& command) {
-  int status = 0;
-  platform::Outcome started = RunCommandLine(command, &status);
-  return started.error != 0 ? -started.error : status;
+  platform::CommandEnd end;
+  platform::Outcome started = RunCommandLine(command, &end);
+  return started.error != 0 ? -started.error : end.exit_status;
 }
 
 // A command of `length` bytes that exits with status 3.

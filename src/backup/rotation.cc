@@ -24,7 +24,8 @@ float NextCursor() {
 
 char CodeAt(float cursor) {
   int16_t position = RoundToInt16(cursor);
-  if (position < 1) RunError(kIllegalFunctionCall, "the stored rotation position is below 1");
+  if (position < 1)
+    RunError(kIllegalFunctionCall, RecordInUse() + "the stored rotation position is below 1");
   return kRotationTable[position - 1];
 }
 

@@ -1,3 +1,4 @@
+// The rotation of the backup codes: the fixed table and the cursor in the control record.
 #pragma once
 
 /// The 200 backup codes that the runs walk through, one position per run.

@@ -12,6 +12,7 @@
 
 namespace {
 
+using testing_support::ControlRecord;
 using testing_support::FailureNumberOf;
 using testing_support::ReadFile;
 using testing_support::TempDir;
@@ -61,10 +62,14 @@ struct CursorCase {
 
 TEST(RotationTest, StoredCursorGivesTheNextCode) {
   const CursorCase cases[] = {
-      {"", '1', "v1.1  1   "},           {"v1.1  199 ", '9', "v1.1  200 "},
-      {"v1.1  200 ", '1', "v1.1  1   "}, {"v1.1  250 ", '1', "v1.1  1   "},
-      {"v1.1 199.5", '1', "v1.1  1   "}, {"v1.1  36.6", kRotationTable[37], "v1.1  37.6"},
-      {"xxxxx-0.4 ", '1', "v1.1  .6  "}, {"v1.1  ABC ", '1', "v1.1  1   "},
+      {"", '1', ControlRecord(" 1   ")},
+      {ControlRecord(" 199 "), '9', ControlRecord(" 200 ")},
+      {ControlRecord(" 200 "), '1', ControlRecord(" 1   ")},
+      {ControlRecord(" 250 "), '1', ControlRecord(" 1   ")},
+      {ControlRecord("199.5"), '1', ControlRecord(" 1   ")},
+      {ControlRecord(" 36.6"), kRotationTable[37], ControlRecord(" 37.6")},
+      {"xxxxx-0.4 ", '1', ControlRecord(" .6  ")},
+      {ControlRecord(" ABC "), '1', ControlRecord(" 1   ")},
   };
   for (const CursorCase& c : cases) {
     TempDir dir;
@@ -80,21 +85,21 @@ TEST(RotationTest, StoredCursorGivesTheNextCode) {
 TEST(RotationTest, CursorBelowTheTableFailsAfterItWasAdvanced) {
   TempDir dir;
   std::string path = dir.File("Tavisel.dat");
-  WriteFile(path, "v1.1 -1   ");
+  WriteFile(path, ControlRecord("-1   "));
   OpenStateFile(path.c_str());
   EXPECT_EQ(FailureNumberOf(AdvanceRotation), 5);
   CloseStateFile();
-  EXPECT_EQ(ReadFile(path), "v1.1  0   ");
+  EXPECT_EQ(ReadFile(path), ControlRecord(" 0   "));
 }
 
 TEST(RotationTest, CursorThatCannotBeReadFailsBeforeAnyWrite) {
   TempDir dir;
   std::string path = dir.File("Tavisel.dat");
-  WriteFile(path, "v1.1 1E39 ");
+  WriteFile(path, ControlRecord("1E39 "));
   OpenStateFile(path.c_str());
   EXPECT_EQ(FailureNumberOf(AdvanceRotation), 6);
   CloseStateFile();
-  EXPECT_EQ(ReadFile(path), "v1.1 1E39 ");
+  EXPECT_EQ(ReadFile(path), ControlRecord("1E39 "));
 }
 
 // The cursor's text is cut to five bytes, like any number but a day: 100.5 is stored as " 100."
@@ -102,13 +107,13 @@ TEST(RotationTest, CursorThatCannotBeReadFailsBeforeAnyWrite) {
 TEST(RotationTest, FractionalCursorIsCutLikeAnyNumber) {
   TempDir dir;
   std::string path = dir.File("Tavisel.dat");
-  WriteFile(path, "v1.1  99.5");
+  WriteFile(path, ControlRecord(" 99.5"));
   OpenStateFile(path.c_str());
   std::string codes;
   for (int run = 0; run < 3; ++run) codes += AdvanceRotation();
   CloseStateFile();
   EXPECT_EQ(codes, "467");
-  EXPECT_EQ(ReadFile(path), "v1.1  102 ");
+  EXPECT_EQ(ReadFile(path), ControlRecord(" 102 "));
 }
 
 TEST(RotationTest, TwoHundredRunsWalkTheTableAndStartAgain) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
+
+#include "calendar/day_number.h"
 
 namespace {
 
@@ -31,6 +35,22 @@ TEST(ClockMinutesTest, EveryClockTextRoundTrips) {
         static_cast<char>('0' + minutes % 60 / 10), static_cast<char>('0' + minutes % 10)};
     ASSERT_EQ(ClockToMinutes(text), minutes) << text;
     ASSERT_EQ(MinutesToClock(static_cast<float>(minutes)), text) << minutes;
+  }
+}
+
+// The integer paths must give the general result for every whole number a state-file field
+// spells without an exponent, and for every text of two two-digit numbers joined by ":".
+TEST(ClockMinutesTest, IntegerPathsGiveTheGeneralResultOverTheirWholeRange) {
+  for (int32_t m = -kWholeFieldLimit; m <= kWholeFieldLimit; ++m) {
+    float x = static_cast<float>(m);
+    ASSERT_EQ(MinutesToClock(x), MinutesToClockInGeneral(x)) << m;
+  }
+  std::string text = "00:00";
+  for (int hours = 0; hours < 100; ++hours) {
+    for (int minutes = 0; minutes < 100; ++minutes) {
+      std::snprintf(&text[0], text.size() + 1, "%02d:%02d", hours, minutes);
+      ASSERT_EQ(ClockToMinutes(text), ClockToMinutesInGeneral(text)) << text;
+    }
   }
 }
 

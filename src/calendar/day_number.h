@@ -1,5 +1,8 @@
+// calendar/ owns dates and times of day as the state file keeps them and the screens show
+// them, and the reading of the clock. This unit: dates and their day numbers.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 /// Days before each month of a common year, three digits a month.
@@ -9,8 +12,29 @@ extern const char kMonthTable[];
 /// A text whose leading number is 0 gives 0.
 float DateToDayNumber(const std::string& date_text);
 
+/// DateToDayNumber by reading and adding numbers alone, for any text; DateToDayNumber gives the
+/// same number by integer arithmetic for a text of three two-digit numbers joined by "/".
+float DateToDayNumberInGeneral(const std::string& date_text);
+
 /// The DD/MM/YY text of a day number; 0 shows as 01/01/72.
 std::string DayNumberToDate(float day_number);
 
+/// DayNumberToDate by arithmetic on numbers alone, for any number; DayNumberToDate gives the same
+/// text by integer arithmetic for the whole numbers up to kWholeFieldLimit in magnitude.
+std::string DayNumberToDateInGeneral(float day_number);
+
+/// The largest magnitude of a whole number that a five-byte field spells without an exponent;
+/// the calendar takes whole numbers up to it by integer arithmetic.
+constexpr int32_t kWholeFieldLimit = 99999;
+
 /// A number's text without its sign position, with "0" put in front, cut to its last two bytes.
 std::string TwoDigitText(float x);
+
+/// Puts TwoDigitText of a whole number at `at`: the last two digits of its magnitude.
+void PutTwoDigits(int32_t x, char* at);
+
+/// Reads the two bytes at `at` as a number from 00 to 99; false when one is not a digit.
+bool ReadTwoDigits(const char* at, int32_t* value);
+
+/// The DD/MM/YY text of a whole day, month and year, each by PutTwoDigits.
+std::string JoinDateText(int32_t day, int32_t month, int32_t year);

@@ -153,6 +153,24 @@ TEST(DayNumberTest, NumberWithAFractionGivesADate) {
   }
 }
 
+// The integer paths must give the general result for every whole number a state-file field
+// spells without an exponent, and for every text of two-digit numbers joined by "/".
+TEST(DayNumberTest, IntegerPathsGiveTheGeneralResultOverTheirWholeRange) {
+  for (int32_t n = -kWholeFieldLimit; n <= kWholeFieldLimit; ++n) {
+    float x = static_cast<float>(n);
+    ASSERT_EQ(DayNumberToDate(x), DayNumberToDateInGeneral(x)) << n;
+  }
+  std::string text = "00/00/00";
+  for (int day = 0; day < 100; ++day) {
+    for (int month = 0; month < 100; ++month) {
+      for (int year = 0; year < 100; ++year) {
+        std::snprintf(&text[0], text.size() + 1, "%02d/%02d/%02d", day, month, year);
+        ASSERT_EQ(DateToDayNumber(text), DateToDayNumberInGeneral(text)) << text;
+      }
+    }
+  }
+}
+
 TEST(DayNumberTest, TwoDigitText) {
   struct {
     float x;
@@ -160,6 +178,11 @@ TEST(DayNumberTest, TwoDigitText) {
   } cases[] = {{0, "00"},    {5, "05"},  {10, "10"},  {99, "99"},    {100, "00"},
                {1972, "72"}, {-5, "05"}, {-26, "26"}, {30.5f, ".5"}, {1e7f, "07"}};
   for (const auto& c : cases) EXPECT_EQ(TwoDigitText(c.x), c.text) << c.x;
+  for (int32_t x = -1000; x <= 1000; ++x) {
+    char digits[2];
+    PutTwoDigits(x, digits);
+    ASSERT_EQ(std::string(digits, 2), TwoDigitText(static_cast<float>(x))) << x;
+  }
 }
 
 TEST(DayNumberTest, MonthTableHoldsTheDaysBeforeEachMonth) {

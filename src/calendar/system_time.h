@@ -1,3 +1,4 @@
+// The clock's reading as the texts of a date and a time of day.
 #pragma once
 
 #include <string>
@@ -11,11 +12,12 @@ std::string DateTextOf(const platform::LocalTime& reading);
 /// the hours become 24 in the last half second of a day.
 std::string ClockTextOf(const platform::LocalTime& reading);
 
-/// Reads the clock for today's date; called once at start-up.
-void ReadTodayDateText();
-
-/// Today's date as DD/MM/YY, as ReadTodayDateText found it.
+/// Today's date as DD/MM/YY: the clock is read at the first call, and the date is then fixed
+/// for the run.
 const std::string& TodayDateText();
+
+/// Forgets today's date, so that the run that starts reads the clock afresh when it needs it.
+void ResetTodayDateText();
 
 /// Reads the clock and gives the current time as HH:MM.
 std::string NowClockText();

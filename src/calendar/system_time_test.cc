@@ -64,11 +64,10 @@ TEST(SystemTimeTest, LastHalfSecondKeepsTheDayAndShowsHour24) {
 // The clock may pass a minute or midnight between two readings; either side is right.
 TEST(SystemTimeTest, TextsComeFromTheSystemClock) {
   platform::LocalTime before = platform::ReadLocalTime();
-  ReadTodayDateText();
+  std::string date_text = TodayDateText();
   std::string clock_text = NowClockText();
   platform::LocalTime after = platform::ReadLocalTime();
-  EXPECT_TRUE(TodayDateText() == DateTextOf(before) || TodayDateText() == DateTextOf(after))
-      << TodayDateText();
+  EXPECT_TRUE(date_text == DateTextOf(before) || date_text == DateTextOf(after)) << date_text;
   EXPECT_TRUE(clock_text == ClockTextOf(before) || clock_text == ClockTextOf(after)) << clock_text;
 }
 

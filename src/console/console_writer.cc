@@ -27,7 +27,7 @@ constexpr uint32_t kControlBytes = 0xF0003F80u;
 
 void Emit(std::string_view bytes) {
   int error = platform::WriteStdout(bytes.data(), bytes.size());
-  if (error != 0) RunError(error);
+  if (error != 0) RunError(error, std::string("standard output: ") + ErrorMessage(error));
 }
 
 void LineEnd(std::string* out) {
@@ -35,12 +35,32 @@ void LineEnd(std::string* out) {
   g_console.column = 0;
 }
 
-// A byte shown on the screen, wrapping first when the line is full.
-void PutShown(char byte, std::string* out) {
+// The length of the well-formed UTF-8 sequence of two to four bytes that starts the text, or 0.
+// Such a sequence is one character: one column, never split by a wrap.
+size_t Utf8SequenceAt(std::string_view text) {
+  auto byte = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
+  if (text.size() < 2 || byte(0) < 0xC2 || byte(0) > 0xF4) return 0;
+  size_t length = byte(0) < 0xE0 ? 2 : byte(0) < 0xF0 ? 3 : 4;
+  if (text.size() < length) return 0;
+  // The second byte's range excludes overlong forms, surrogates and values past U+10FFFF.
+  unsigned low = byte(0) == 0xE0 ? 0xA0 : byte(0) == 0xF0 ? 0x90 : 0x80;
+  unsigned high = byte(0) == 0xED ? 0x9F : byte(0) == 0xF4 ? 0x8F : 0xBF;
+  if (byte(1) < low || byte(1) > high) return 0;
+  for (size_t i = 2; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
+// A character shown on the screen (a byte, or a UTF-8 sequence), wrapping first when the line
+// is full.
+void PutShown(std::string_view character, std::string* out) {
   if (g_console.column >= g_console.width) LineEnd(out);
-  out->push_back(byte);
+  out->append(character);
   ++g_console.column;
 }
+
+void PutShown(char byte, std::string* out) { PutShown(std::string_view(&byte, 1), out); }
 
 // Blanks to the next tab stop, wrapping as any byte does, so that a tab at a line's end goes on
 // to the stop on the next line. A line narrower than a tab stop has none: the tab ends at the
@@ -94,9 +114,14 @@ void PutScreenByte(char byte, std::string* out) {
       column = 0;
       break;
     case 28:
+      // Right of the last column is the start of the next line; after a byte in the last
+      // column, the line wraps first, as before any byte.
+      if (column >= g_console.width) LineEnd(out);
       if (column + 1 < g_console.width) {
         *out += "\x1b[C";
         ++column;
+      } else {
+        LineEnd(out);
       }
       break;
     case 29:
@@ -147,11 +172,16 @@ bool HasSpecialByte(std::string_view item) {
   return false;
 }
 
-// The columns an item takes for the fit rule: a byte each, and two for a stand-in.
+// The columns an item takes for the fit rule: one for a UTF-8 sequence, one for any other byte,
+// and on the screen two for a stand-in.
 long ItemColumns(std::string_view item) {
-  long columns = static_cast<long>(item.size());
-  if (g_console.mode != ConsoleMode::kScreen) return columns;
-  for (char byte : item) columns += IsStandInByte(byte) ? 1 : 0;
+  bool screen = g_console.mode == ConsoleMode::kScreen;
+  long columns = 0;
+  for (size_t at = 0; at < item.size();) {
+    size_t sequence = Utf8SequenceAt(item.substr(at));
+    columns += screen && IsStandInByte(item[at]) ? 2 : 1;
+    at += sequence == 0 ? 1 : sequence;
+  }
   return columns;
 }
 
@@ -159,6 +189,7 @@ long ItemColumns(std::string_view item) {
 struct Placement {
   bool line_end_first;  // it does not fit in the rest of the line, which is not empty
   bool as_it_stands;    // its bytes go out unchanged, as they would one by one
+  long columns;         // the columns it takes
 };
 
 // An item longer than a whole line is never cut; the screen wraps it, the stream lets it run
@@ -168,16 +199,23 @@ Placement PlaceItem(std::string_view item) {
   bool line_end_first = size > g_console.width - g_console.column && g_console.column != 0;
   long room = line_end_first ? g_console.width : g_console.width - g_console.column;
   bool wraps = g_console.mode == ConsoleMode::kScreen && size > room;
-  return {line_end_first, !wraps && !HasSpecialByte(item)};
+  return {line_end_first, !wraps && !HasSpecialByte(item), size};
 }
 
 void PutBytes(std::string_view item, std::string* out) {
-  for (char byte : item) {
-    if (g_console.mode == ConsoleMode::kScreen) {
-      PutScreenByte(byte, out);
+  for (size_t at = 0; at < item.size();) {
+    size_t sequence = Utf8SequenceAt(item.substr(at));
+    if (sequence != 0 && g_console.mode == ConsoleMode::kScreen) {
+      PutShown(item.substr(at, sequence), out);
+    } else if (sequence != 0) {
+      out->append(item.substr(at, sequence));
+      ++g_console.column;
+    } else if (g_console.mode == ConsoleMode::kScreen) {
+      PutScreenByte(item[at], out);
     } else {
-      PutStreamByte(byte, out);
+      PutStreamByte(item[at], out);
     }
+    at += sequence == 0 ? 1 : sequence;
   }
 }
 
@@ -213,7 +251,7 @@ void WriteComposed(std::string_view text, Placement placement, Ending ending) {
   if (placement.line_end_first) LineEnd(&out);
   if (placement.as_it_stands) {
     out.append(text);
-    g_console.column += static_cast<int>(text.size());
+    g_console.column += static_cast<int>(placement.columns);
   } else {
     PutBytes(text, &out);
   }
@@ -229,7 +267,7 @@ void WriteItem(std::string_view text, Ending ending) {
     return WriteComposed(text, placement, ending);
   }
   // The common item, with nothing before or after it, is written from where it stands.
-  g_console.column += static_cast<int>(text.size());
+  g_console.column += static_cast<int>(placement.columns);
   Emit(text);
 }
 

@@ -1,4 +1,5 @@
-// The one way the program writes its screens: items of text or numbers, each followed by
+// console/ owns the screen: how every screen is written, and the wait for a key. This unit:
+// the one way the program writes its screens: items of text or numbers, each followed by
 // nothing, a move to the next 14-column print zone, or a line end.
 #pragma once
 

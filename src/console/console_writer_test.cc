@@ -25,6 +25,7 @@ struct WriterCase {
   std::vector<Item> items;
   std::string expected;
   int column;
+  int width = 80;
 };
 
 void PrintTo(const WriterCase& c, std::ostream* out) { *out << c.name; }
@@ -110,6 +111,12 @@ const WriterCase kCases[] = {
      {{kWrite, std::string(56, 'a')}, {kWriteToZone, ""}},
      std::string(56, 'a') + "\r\n",
      0},
+    {"ZoneThatLeavesExactlyOneZoneIsTaken",
+     ConsoleMode::kStream,
+     {{kWrite, std::string(56, 'a')}, {kWriteToZone, ""}},
+     std::string(56, 'a') + k14,
+     70,
+     84},
     {"StreamCarriageReturnInsideAnItem", ConsoleMode::kStream, {{kWrite, "a\rb"}}, "a\r\nb", 1},
     {"StreamTabColumns",
      ConsoleMode::kStream,
@@ -120,6 +127,17 @@ const WriterCase kCases[] = {
     {"ScreenBackspaceBlanksTheCell", ConsoleMode::kScreen, {{kWrite, "ab\b"}}, "ab\b \b", 1},
     {"ScreenBackspaceAtColumnZero", ConsoleMode::kScreen, {{kWrite, "\b"}}, "", 0},
     {"ScreenFormFeedClears", ConsoleMode::kScreen, {{kWrite, "ab\fc"}}, "ab\x1b[H\x1b[2Jc", 1},
+    {"ScreenCursorRight", ConsoleMode::kScreen, {{kWrite, "a\034b"}}, "a\x1b[Cb", 3},
+    {"ScreenCursorRightAtTheLastColumnGoesToTheNextLine",
+     ConsoleMode::kScreen,
+     {{kWrite, std::string(79, 'x') + "\034z"}},
+     std::string(79, 'x') + "\r\nz",
+     1},
+    {"ScreenCursorRightAfterTheLastColumnWrapsFirst",
+     ConsoleMode::kScreen,
+     {{kWrite, std::string(80, 'x') + "\034z"}},
+     std::string(80, 'x') + "\r\n\x1b[Cz",
+     2},
     {"ScreenBellKeepsTheColumn", ConsoleMode::kScreen, {{kWrite, "a\a"}}, "a\a", 1},
     {"ScreenShowsOtherControlBytesAsStandIns",
      ConsoleMode::kScreen,
@@ -143,12 +161,38 @@ class WriterTest : public ::testing::TestWithParam<WriterCase> {};
 TEST_P(WriterTest, WritesTheExpectedBytes) {
   const WriterCase& c = GetParam();
   int column = -1;
-  EXPECT_EQ(Capture(c.mode, c.items, &column), c.expected);
+  EXPECT_EQ(Capture(c.mode, c.items, &column, c.width), c.expected);
   EXPECT_EQ(column, c.column);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WriterTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A file on Windows gets the text in the console's code page, not these bytes: there the wrap
+// of a character is checked on the console (console_windows_test.cc).
+#ifndef _WIN32
+const WriterCase kUtf8Cases[] = {
+    {"ScreenWrapKeepsAUtf8SequenceWhole",
+     ConsoleMode::kScreen,
+     {{kWrite, std::string(79, 'x') + "\xC3\xA9\xC3\xA9"}},
+     std::string(79, 'x') + "\xC3\xA9\r\n\xC3\xA9",
+     1},
+    {"Utf8SequencesCountOneColumnInTheFitRule",
+     ConsoleMode::kStream,
+     {{kWrite, k76}, {kWrite, "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"}, {kWriteLine, ""}},
+     k76 + "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\r\n",
+     0},
+    // Lone continuation bytes, an overlong form, a surrogate and a value past U+10FFFF.
+    {"BytesThatAreNoUtf8KeepTheByteRules",
+     ConsoleMode::kScreen,
+     {{kWrite, std::string(76, 'x') + "\xA9\xA9\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80"}},
+     std::string(76, 'x') + "\xA9\xA9\xC0\xAF\r\n\xED\xA0\x80\xF4\x90\x80\x80",
+     7},
+};
+
+INSTANTIATE_TEST_SUITE_P(Utf8, WriterTest, ::testing::ValuesIn(kUtf8Cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 TEST(ConsoleWriterTest, TabOnALineNarrowerThanATabStopEndsAtTheLineEnd) {
   int column = -1;

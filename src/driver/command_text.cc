@@ -1,10 +1,6 @@
 #include "driver/command_text.h"
 
-namespace {
-
-char AsciiUpper(char byte) { return byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte; }
-
-}  // namespace
+#include "ascii.h"
 
 // On purpose the letters are not upper-cased: POSIX names are case-sensitive (README, "Platform
 // notes").
@@ -16,11 +12,16 @@ std::string FormCommandText(std::string text) {
   return text;
 }
 
+// Blanks after it are what a shell leaves before a redirection or a pipe (cmd passes the blank
+// of "/HISTORY >file" on), and a request for the report must never run as a command.
 bool IsHistoryCommand(const std::string& command_text) {
-  static const char kHistory[] = "/HISTORY";
-  if (command_text.size() != sizeof kHistory - 1) return false;
-  for (size_t i = 0; i < command_text.size(); ++i) {
-    if (AsciiUpper(command_text[i]) != kHistory[i]) return false;
+  constexpr size_t kLength = sizeof kHistoryCommand - 1;
+  if (command_text.size() < kLength ||
+      command_text.find_first_not_of(" \t", kLength) != std::string::npos) {
+    return false;
+  }
+  for (size_t i = 0; i < kLength; ++i) {
+    if (AsciiUpper(command_text[i]) != kHistoryCommand[i]) return false;
   }
   return true;
 }

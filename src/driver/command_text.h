@@ -1,3 +1,4 @@
+// The command text: the arguments as one text, and whether it asks for the history.
 #pragma once
 
 #include <string>
@@ -6,7 +7,10 @@
 /// dropped, cut before the first CR or NUL.
 std::string FormCommandText(std::string text);
 
-/// True when the command text is "/HISTORY" in any case of letters.
+/// The command text of the history report.
+inline constexpr char kHistoryCommand[] = "/HISTORY";
+
+/// True when the command text is "/HISTORY" in any case of letters, followed only by blanks.
 bool IsHistoryCommand(const std::string& command_text);
 
 /// True when every argument from `first` on holds only blanks, or nothing: words that make no

@@ -23,13 +23,14 @@ TEST(CommandTextTest, DropsLeadingBlanksAndCutsAtACarriageReturnOrNul) {
   for (const auto& c : cases) EXPECT_EQ(FormCommandText(c.given), c.command_text) << c.given;
 }
 
-TEST(CommandTextTest, HistoryInAnyCaseOnlyWhenExact) {
+TEST(CommandTextTest, HistoryInAnyCaseFollowedOnlyByBlanks) {
   struct {
     const char* text;
     bool history;
-  } cases[] = {{"/HISTORY", true},    {"/history", true}, {"/HiStOrY", true},
-               {"/HISTORY ", false},  {"/HISTOR", false}, {"/HISTORYX", false},
-               {"\t/HISTORY", false}, {"", false}};
+  } cases[] = {
+      {"/HISTORY", true},     {"/history", true},    {"/HiStOrY", true},   {"/HISTORY ", true},
+      {"/history \t ", true}, {"/HISTOR", false},    {"/HISTORYX", false}, {"/HISTORY x", false},
+      {"/HISTORY >f", false}, {"\t/HISTORY", false}, {"", false}};
   for (const auto& c : cases) EXPECT_EQ(IsHistoryCommand(c.text), c.history) << c.text;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/windows_text.h"
 #include "testing/binary.h"
 #include "testing/launcher_windows.h"
+#include "version.h"
 
 namespace {
 
@@ -99,13 +100,17 @@ struct ConsoleRun {
 // The test's own process lets the Ctrl-C that it sends to the console pass.
 BOOL WINAPI LetInterruptPass(DWORD event) { return event == CTRL_C_EVENT; }
 
-// Runs tavisel.exe on the cleared console, with all three standard handles on it; presses a
-// key a while after the key prompt shows, and sends Ctrl-C a while after `interrupt_when` does.
+// Runs tavisel.exe on the cleared console, with all three standard handles on it and the
+// test's environment less COMSPEC, plus `added`; standard output goes to `output` when one is
+// given. Presses a key a while after the key prompt shows, unless an interrupt is to come;
+// sends Ctrl-C a while after `interrupt_when` shows.
 ConsoleRun RunOnConsole(const Console& console, const TempDir& dir, const std::wstring& arguments,
-                        const std::wstring& interrupt_when = L"") {
+                        const std::wstring& interrupt_when = L"",
+                        const std::vector<std::wstring>& added = {}, HANDLE output = nullptr) {
   Clear(console);
   std::wstring line = L"tavisel" + arguments;
   std::vector<std::wstring> entries = testing_support::EnvironmentWithout({L"COMSPEC"});
+  entries.insert(entries.end(), added.begin(), added.end());
   std::wstring environment;
   for (const std::wstring& entry : entries) environment += entry + L'\0';
   environment += L'\0';
@@ -113,7 +118,7 @@ ConsoleRun RunOnConsole(const Console& console, const TempDir& dir, const std::w
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = console.input;
-  startup.hStdOutput = console.output;
+  startup.hStdOutput = output != nullptr ? output : console.output;
   startup.hStdError = console.output;
   PROCESS_INFORMATION process{};
   ConsoleRun run;
@@ -135,7 +140,8 @@ ConsoleRun RunOnConsole(const Console& console, const TempDir& dir, const std::w
       ADD_FAILURE() << "still running after " << kRunLimitMs << " ms";
     }
     if (prompt_seen == 0 && ShowsText(console, L"Hit any key")) prompt_seen = now;
-    if (prompt_seen != 0 && !run.key_prompt && now - prompt_seen > kKeyDelayMs) {
+    if (interrupt_when.empty() && prompt_seen != 0 && !run.key_prompt &&
+        now - prompt_seen > kKeyDelayMs) {
       PressKey(console, 'K', L'k');
       run.key_prompt = true;
     }
@@ -174,17 +180,18 @@ class WindowsConsoleTest : public ::testing::Test {
 TEST_F(WindowsConsoleTest, UsageScreenShowsTheSameRows) {
   ConsoleRun run = RunOnConsole(console_, dir_, L"");
   const std::wstring k14(14, L' ');
-  std::vector<std::wstring> expected = {L"",
-                                        L"Tavisel Backups v1.1 - 3rd Nov 92",
-                                        L"",
-                                        k14 + L"TAVISEL <DOS COMMAND>",
-                                        k14 + L"TAVISEL /HISTORY",
-                                        L"",
-                                        L"Example:",
-                                        L"",
-                                        k14 + L"TAVISEL COPY *.DAT C:\\BACKUP\\DAY-@",
-                                        k14 + L"TAVISEL PKZIP \\ARCHIVE\\BACKUP-@ *.DAT",
-                                        L""};
+  std::vector<std::wstring> expected = {
+      L"",
+      L"Tavisel Backups " + platform::Widen(kVersionText) + L" - 3rd Nov 92",
+      L"",
+      k14 + L"TAVISEL <DOS COMMAND>",
+      k14 + L"TAVISEL /HISTORY",
+      L"",
+      L"Example:",
+      L"",
+      k14 + L"TAVISEL COPY *.DAT C:\\BACKUP\\DAY-@",
+      k14 + L"TAVISEL PKZIP \\ARCHIVE\\BACKUP-@ *.DAT",
+      L""};
   ASSERT_GE(run.rows.size(), expected.size());
   EXPECT_EQ(std::vector<std::wstring>(run.rows.begin(), run.rows.begin() + expected.size()),
             expected);
@@ -217,7 +224,7 @@ TEST_F(WindowsConsoleTest, ControlBytesAreDoneOnTheScreen) {
                                 L"d");
   ASSERT_GE(run.rows.size(), 2u);
   EXPECT_EQ(run.rows[0], L"b d\"");
-  EXPECT_EQ(run.rows[1], L"");
+  EXPECT_EQ(run.rows[1], L"Code 1 holds no complete copy yet.");
 }
 
 TEST_F(WindowsConsoleTest, CharactersOutsideAsciiShowAsTyped) {
@@ -227,8 +234,40 @@ TEST_F(WindowsConsoleTest, CharactersOutsideAsciiShowAsTyped) {
   EXPECT_EQ(run.rows[4], L"Command is \"echo caf\u00E9 \u0434\u043E\u043C 1\"");
 }
 
+// A log of a run from the console holds the echo in the console's output code page, as the
+// command's own output: both halves read back alike.
+TEST_F(WindowsConsoleTest, RedirectedLogIsInTheConsolesCodePage) {
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE log = CreateFileW(platform::Widen(dir_.File("log.txt")).c_str(), GENERIC_WRITE, 0,
+                           &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(log, INVALID_HANDLE_VALUE);
+  ConsoleRun run = RunOnConsole(console_, dir_, L" echo caf\u00E9-@", L"", {}, log);
+  CloseHandle(log);
+  EXPECT_EQ(run.status, 0u);
+  std::string bytes = testing_support::ReadFile(dir_.File("log.txt"));
+  std::wstring text(bytes.size(), L'\0');
+  text.resize(static_cast<size_t>(MultiByteToWideChar(GetConsoleOutputCP(), 0, bytes.data(),
+                                                      static_cast<int>(bytes.size()), text.data(),
+                                                      static_cast<int>(text.size()))));
+  EXPECT_NE(text.find(L"Command is \"echo caf\u00E9-1\"\r\ncaf\u00E9-1\r\n"), std::wstring::npos)
+      << bytes;
+  EXPECT_EQ(bytes.find('\xC3'), std::string::npos)
+      << "UTF-8 in a log of code page " << GetConsoleOutputCP();
+}
+
+// A character that is two UTF-8 bytes, in the last column, is shown whole.
+TEST_F(WindowsConsoleTest, CharacterInTheLastColumnIsShownWhole) {
+  std::wstring tail = std::wstring(74, L'x') + L"\u00E9\u00E9";
+  testing_support::WriteFile(dir_.File("Tavisel.dat"), "");
+  ConsoleRun run = RunOnConsole(console_, dir_, L" -n rem @" + tail);
+  ASSERT_GE(run.rows.size(), 7u);
+  EXPECT_EQ(run.rows[4], L"Command is \"");
+  EXPECT_EQ(run.rows[5], (L"rem 1" + tail).substr(0, 80));
+  EXPECT_EQ(run.rows[6], L"\u00E9\"");
+}
+
 // Ctrl-C while the command runs is the command's: the program waits for it and ends its run,
-// stamping the code only when the command ended with 0.
+// and the interrupted command counts as no copy, whatever status it ended with.
 TEST_F(WindowsConsoleTest, InterruptKeyEndsTheCommandNotTheProgram) {
   SetConsoleCtrlHandler(LetInterruptPass, TRUE);
   ConsoleRun run = RunOnConsole(console_, dir_, L" set /p answer=waiting@", L"waiting");
@@ -240,12 +279,39 @@ TEST_F(WindowsConsoleTest, InterruptKeyEndsTheCommandNotTheProgram) {
   FlushConsoleInputBuffer(console_.input);
   EXPECT_TRUE(run.interrupted);
   EXPECT_FALSE(run.ended_by_enter);
-  EXPECT_NE(run.status, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+  EXPECT_NE(run.status, 0u);
   std::string state = testing_support::ReadFile(dir_.File("Tavisel.dat"));
   ASSERT_EQ(state.size(), 40u);
-  bool told = ShowsText(console_, L"code 1 holds no complete copy");
-  EXPECT_EQ(state.substr(30, 10) != "    0    0", run.status == 0 && !told) << state;
-  EXPECT_EQ(told, run.status != 0);
+  EXPECT_EQ(state.substr(30, 10), "    0    0");
+  std::wstring screen;
+  for (const std::wstring& row : run.rows) screen += row;
+  EXPECT_NE(screen.find(L"; code 1 holds no"), std::wstring::npos) << screen;
+}
+
+// After an interpreter that could not start, nothing of the command's time is left: an
+// interrupt event at the key prompt ends the program, with the console's input mode put back.
+// Wine generates no Ctrl-Break event; the Ctrl-C event stands in for it, as both reach the
+// handlers alike (a Ctrl-C typed at the prompt is a key).
+TEST_F(WindowsConsoleTest, InterruptAtThePromptAfterAFailedStartEndsTheProgram) {
+  DWORD input_mode = 0;
+  GetConsoleMode(console_.input, &input_mode);
+  SetConsoleCtrlHandler(LetInterruptPass, TRUE);
+  ConsoleRun run = RunOnConsole(console_, dir_, L" rem @", L"Hit any key",
+                                {L"COMSPEC=C:\\nonexistent\\cmd.exe"});
+  SetConsoleCtrlHandler(LetInterruptPass, FALSE);
+  // Wine's console keeps the key read of the ended program going: a key finishes it.
+  PressKey(console_, 'K', L'k');
+  Sleep(200);
+  FlushConsoleInputBuffer(console_.input);
+  EXPECT_TRUE(run.interrupted);
+  EXPECT_FALSE(run.ended_by_enter);
+  // The system's default handler ended it (wine gives 0, Windows STATUS_CONTROL_C_EXIT); a
+  // key would have given the failure's 5.
+  EXPECT_NE(run.status, 5u);
+  EXPECT_TRUE(ShowsText(console_, L"Illegal function call in module TAVISEL  at "));
+  DWORD mode = 0;
+  GetConsoleMode(console_.input, &mode);
+  EXPECT_EQ(mode, input_mode);
 }
 
 // A failure on the console: the report, the plain line that tells more, and the key prompt,

@@ -14,6 +14,7 @@
 #include "failure/run_error.h"
 #include "history/freshness.h"
 #include "history/history.h"
+#include "history/listing.h"
 #include "platform/platform.h"
 #include "state/state_file.h"
 #include "version.h"
@@ -24,6 +25,7 @@ namespace {
 // monitoring plugins.
 constexpr int kBadUsageStatus = 2;
 constexpr int kCheckUnknownStatus = 3;
+constexpr int kListUnreadableStatus = 3;
 
 const char kLineFeed[] = "\n";
 
@@ -127,20 +129,30 @@ int RunMode(const Options& options, int argc, char** argv) {
       return CheckFreshness(options.check_minutes, options.check_limit);
     case Mode::kDryRun:
       return RunDryRun(command_text);
+    case Mode::kList:
+      OpenExistingStateFileForReading();
+      return ShowCopyList();
+    case Mode::kPick:
+      OpenExistingStateFileForReading();
+      return PickCopy(options.pick);
+    case Mode::kHistory:
+      return RunDesignedMode(kHistoryCommand);
     case Mode::kDesigned:
       break;
   }
   return RunDesignedMode(command_text);
 }
 
-std::string PlainText(const RunFailure& failure) {
-  return failure.detail.empty() ? ErrorMessage(failure.number) : failure.detail;
+// What failed: its detail, else the message after the record whose numbers failed.
+std::string FailureText(const RunFailure& failure) {
+  if (!failure.detail.empty()) return failure.detail;
+  return RecordInUse() + ErrorMessage(failure.number);
 }
 
 // The plain line of a failure on standard error, unless it would only repeat `shown` on the
 // terminal that already shows it.
 void TellFailure(const RunFailure& failure, const std::string& shown) {
-  std::string text = PlainText(failure);
+  std::string text = FailureText(failure);
   if (text == shown && platform::StderrSharesStdoutTerminal()) return;
   Diagnose(text);
 }
@@ -150,10 +162,15 @@ void TellFailure(const RunFailure& failure, const std::string& shown) {
 int EndFailedRun(const RunFailure& failure, Mode mode) {
   if (mode == Mode::kCheck) {
     // A monitoring check tells on its one line that it could not tell.
-    std::string text = PlainText(failure);
+    std::string text = FailureText(failure);
     WritePlainText("UNKNOWN: " + text + "\n");
     TellFailure(failure, text);
     return kCheckUnknownStatus;
+  }
+  if (mode == Mode::kList || mode == Mode::kPick) {
+    // Their standard output is for scripts: the reason goes to standard error alone.
+    Diagnose(FailureText(failure));
+    return kListUnreadableStatus;
   }
   WriteFailureReport(failure);
   TellFailure(failure, ErrorMessage(failure.number));
@@ -171,7 +188,7 @@ int EndFailedRun(const RunFailure& failure, Mode mode) {
 
 void RunProgram(int argc, char** argv) {
   platform::PrepareProcess();
-  ReadTodayDateText();
+  ResetTodayDateText();
   // Read before anything else, so that no option opens or changes the state file.
   Options options = ReadOptions(argc, argv);
   int status;
@@ -181,8 +198,9 @@ void RunProgram(int argc, char** argv) {
     status = EndFailedRun(failure, options.mode);
   } catch (const std::bad_alloc&) {
     // What the allocation held is free again by now, so the report can be written.
-    status =
-        EndFailedRun(RunFailure{kOutOfMemory, "", LocationText(__FILE__, __LINE__)}, options.mode);
+    status = EndFailedRun(
+        RunFailure{kOutOfMemory, ErrorMessage(kOutOfMemory), LocationText(__func__, kOutOfMemory)},
+        options.mode);
   }
   ProgramEnd(status);
 }

@@ -8,16 +8,18 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "testing/binary.h"
 #include "testing/failing_allocation.h"
 
 namespace {
 
+using testing_support::ControlRecord;
 using testing_support::kBanner;
 using testing_support::ReadFile;
+using testing_support::RunOnTerminal;
 using testing_support::RunTavisel;
-using testing_support::RunTaviselOnTerminal;
 using testing_support::TempDir;
 
 const std::string k14(14, ' ');
@@ -52,13 +54,42 @@ TEST(DriverTest, BlankCommandLineShowsUsage) {
 
 TEST(DriverTest, UsageScreenOnATerminalShowsTheSameRows) {
   TempDir dir;
-  testing_support::RunResult result = RunTaviselOnTerminal(dir.path, {});
+  testing_support::RunResult result = RunOnTerminal(dir.path, {});
   EXPECT_EQ(WithoutCarriageReturns(result.output), WithoutCarriageReturns(kBanner + kUsage));
   EXPECT_EQ(result.status, 0);
 }
 
+// The build with the set clock ends with status 125 at a clock reading when no time is set.
+TEST(DriverTest, ModesThatShowNoTimeReadNoClock) {
+  const std::vector<std::vector<std::string>> arguments = {
+      {}, {"--help"}, {"--version"}, {"--dry-run", "echo @"}, {"--no-such-option"}};
+  for (const std::vector<std::string>& args : arguments) {
+    TempDir dir;
+    testing_support::RunOptions options;
+    options.program = TAVISEL_FIXED_CLOCK_BINARY;
+    options.args = args;
+    testing_support::RunResult result = RunTavisel(dir.path, options);
+    EXPECT_EQ(result.errors.find("test clock"), std::string::npos) << result.errors;
+    EXPECT_NE(result.status, 125) << (args.empty() ? "" : args[0]);
+  }
+}
+
+// A character of two UTF-8 bytes in the last column stays whole, and the next one goes on to
+// the next row, as a UTF-8 terminal shows them.
+TEST(DriverTest, WrapOnATerminalKeepsAUtf8CharacterWhole) {
+  TempDir dir;
+  testing_support::RunOptions options;
+  options.args = {"-n", "rem " + std::string(75, 'x') + "\xC3\xA9\xC3\xA9"};
+  testing_support::RunResult result = RunOnTerminal(dir.path, options);
+  EXPECT_NE(WithoutCarriageReturns(result.output)
+                .find("Command is \"\nrem " + std::string(75, 'x') + "\xC3\xA9\n\xC3\xA9\"\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(result.status, 0);
+}
+
 TEST(DriverTest, HistoryArgumentInAnyCase) {
-  for (const char* argument : {"/history", " /HiStOrY", "/HISTORY"}) {
+  for (const char* argument : {"/history", " /HiStOrY", "/HISTORY", "/HISTORY  "}) {
     TempDir dir;
     testing_support::RunOptions options;
     options.args = {argument};
@@ -70,14 +101,16 @@ TEST(DriverTest, HistoryArgumentInAnyCase) {
   }
 }
 
-TEST(DriverTest, HistoryWithATrailingBlankIsACommand) {
+// The state file shows what ran: the report resets the never-used codes and moves no cursor.
+TEST(DriverTest, HistoryWithTrailingBlanksIsTheReportNotACommand) {
   TempDir dir;
   testing_support::RunOptions options;
   options.args = {"/HISTORY "};
   options.env = {"COMSPEC=/bin/true"};
   testing_support::RunResult result = RunTavisel(dir.path, options);
-  EXPECT_NE(result.output.find("Command is \"/HISTORY \"\r\n"), std::string::npos);
-  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 10), "v1.1  1   ");
+  EXPECT_EQ(result.output.find("Command is"), std::string::npos) << result.output;
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 20), std::string(20, '\0'));
+  EXPECT_EQ(result.status, 0);
 }
 
 TEST(DriverTest, StateFileThatCannotBeOpenedGivesOnlyTheReport) {

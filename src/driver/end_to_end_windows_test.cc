@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/options.h"
 #include "platform/platform.h"
 #include "platform/windows_text.h"
 #include "testing/binary.h"
@@ -18,7 +19,9 @@
 
 namespace {
 
+using platform::Narrow;
 using platform::Widen;
+using testing_support::ControlRecord;
 using testing_support::kBanner;
 using testing_support::Launched;
 using testing_support::ReadFile;
@@ -93,8 +96,9 @@ TEST(WindowsProgramTest, WorkedBackupExampleAndHistory) {
                               "backup\\set-4\"\r\n";
   EXPECT_EQ(last.output.substr(0, kScreen.size()), kScreen);
   EXPECT_EQ(ReadFile(dir.File("backup\\set-4\\notes.txt")), "notes\r\n");
-  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), "v1.1  4   20080 540 " + kZeros + "20077 1290" +
-                                                   "20078 600 " + "20080 59  " + "20080 540 ");
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), ControlRecord(" 4   ") + "20080 540 " + kZeros +
+                                                   "20077 1290" + "20078 600 " + "20080 59  " +
+                                                   "20080 540 ");
 
   Launched history = RunIn(dir, L" /history", "2026-12-22 10:15:00");
   const std::string kLine(14, ' ');
@@ -104,9 +108,10 @@ TEST(WindowsProgramTest, WorkedBackupExampleAndHistory) {
                                 "Backup 2 at 10:00 on 20/12/26 is 2 Days Old\r\n" + kLine +
                                 "Backup 1 at 21:30 on 19/12/26 is 3 Days Old\r\n");
   const std::string kNeverUsed = "    0    0";
-  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")),
-            "v1.1  4   20080 540 " + kNeverUsed + "20077 1290" + "20078 600 " + "20080 59  " +
-                "20080 540 " + kNeverUsed + kNeverUsed + kNeverUsed + kNeverUsed + kNeverUsed);
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), ControlRecord(" 4   ") + "20080 540 " + kNeverUsed +
+                                                   "20077 1290" + "20078 600 " + "20080 59  " +
+                                                   "20080 540 " + kNeverUsed + kNeverUsed +
+                                                   kNeverUsed + kNeverUsed + kNeverUsed);
 }
 
 // As on Linux: the cursor and the last-run stamp are written before the command, the code's
@@ -131,13 +136,13 @@ TEST(WindowsProgramTest, CodeRecordClaimsOnlyACompleteCopy) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    WriteFile(dir.File("Tavisel.dat"), "v1.1  0   " + kZeros + kZeros + kEarlier);
+    WriteFile(dir.File("Tavisel.dat"), ControlRecord(" 0   ") + kZeros + kZeros + kEarlier);
     Launched result = RunIn(
         dir, L" " + c.command, "1992-11-03 10:15:00",
         c.comspec.empty() ? SystemComSpec() : std::vector<std::wstring>{L"ComSpec=" + c.comspec});
     EXPECT_EQ(result.status, c.status);
     std::string state = ReadFile(dir.File("Tavisel.dat"));
-    EXPECT_EQ(state.substr(0, 20), "v1.1  1   " + kToday);
+    EXPECT_EQ(state.substr(0, 20), ControlRecord(" 1   ") + kToday);
     EXPECT_EQ(state.substr(30, 10), c.code_record);
     EXPECT_EQ(Contains(result.errors, "code 1 holds no complete copy"), c.told_on_stderr)
         << result.errors;
@@ -226,7 +231,7 @@ TEST(WindowsProgramTest, LockHeldElsewhereIsToldAndTheRunGoesOn) {
   EXPECT_EQ(result.errors,
             "tavisel: Tavisel.dat: another program holds its lock; going on without it\n");
   EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")),
-            "v1.1  1   " + std::string(" 7613 615 ") + kZeros + " 7613 615 ");
+            ControlRecord(" 1   ") + std::string(" 7613 615 ") + kZeros + " 7613 615 ");
   platform::UnlockFile(held);
   platform::CloseFile(held);
 }
@@ -249,6 +254,65 @@ TEST(WindowsProgramTest, ComSpecInAnyCaseAndTheSystemInterpreterWithout) {
   EXPECT_TRUE(testing_support::Exists(dir.File("ran-1.txt")));
 }
 
+// cmd leaves the blank before a redirection or a pipe on the command line: "/HISTORY " is
+// the report, not a command, and /? is the help in Windows terms; neither runs anything.
+TEST(WindowsProgramTest, HistoryWithATrailingBlankAndSlashQuestion) {
+  TempDir dir;
+  Launched history = RunIn(dir, L" /history  ", "", {L"COMSPEC=C:\\nonexistent\\cmd.exe"});
+  EXPECT_EQ(history.status, 0u);
+  EXPECT_EQ(history.output.substr(0, kBanner.size()), kBanner);
+  EXPECT_FALSE(Contains(history.output, "Command is")) << history.output;
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 20), std::string(20, '\0'));
+
+  TempDir other;
+  Launched help = RunIn(other, L" /? ");
+  EXPECT_EQ(help.status, 0u);
+  EXPECT_EQ(help.output, HelpText());
+  EXPECT_TRUE(Contains(help.output, "through %COMSPEC% /D /S /C ")) << help.output;
+  EXPECT_FALSE(Contains(help.output, "/bin/sh")) << help.output;
+  EXPECT_FALSE(testing_support::Exists(other.File("Tavisel.dat")));
+}
+
+// cmd gets the command inside one added pair of quotes after /S, and takes off only that pair:
+// a program path in quotes, with blanks, at the start of the template runs.
+TEST(WindowsProgramTest, LeadingQuotedProgramPathWithBlanksRuns) {
+  TempDir dir;
+  ASSERT_TRUE(CreateDirectoryW(Widen(dir.File("My Tool")).c_str(), nullptr));
+  WriteFile(dir.File("My Tool\\my copy.cmd"), "@echo %*> \"%~dp0args-%2.txt\"\r\n");
+  std::string program = "\"" + dir.File("My Tool\\my copy.cmd") + "\"";
+  Launched run = RunIn(dir, L" " + Widen(program) + L" \"C:\\My Documents\" @ /e");
+  EXPECT_EQ(run.status, 0u) << run.output << run.errors;
+  EXPECT_TRUE(Contains(run.output, program + " \"C:\\My Documents\" 1 /e")) << run.output;
+  EXPECT_EQ(ReadFile(dir.File("My Tool\\args-1.txt")), "\"C:\\My Documents\" 1 /e\r\n");
+}
+
+// An empty COMSPEC names no program: the system's cmd.exe runs the command.
+TEST(WindowsProgramTest, EmptyComSpecRunsTheSystemInterpreter) {
+  TempDir dir;
+  Launched run = RunIn(dir, L" type nul> ran-@.txt", "", {L"COMSPEC="});
+  EXPECT_EQ(run.status, 0u) << run.errors;
+  EXPECT_TRUE(testing_support::Exists(dir.File("ran-1.txt")));
+}
+
+// A holder that lets others only read: the usage screen and the history report read the file;
+// a backup run's first write fails as the holder's share does.
+TEST(WindowsProgramTest, HolderThatSharesReadingLeavesTheReadingModes) {
+  TempDir dir;
+  WriteFile(dir.File("Tavisel.dat"), "v1.1  3   ");
+  HANDLE holder =
+      CreateFileW(Widen(dir.File("Tavisel.dat")).c_str(), GENERIC_READ | GENERIC_WRITE,
+                  FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  Launched usage = RunIn(dir, L"");
+  EXPECT_EQ(usage.status, 0u) << usage.output << usage.errors;
+  EXPECT_EQ(usage.output, kBanner + kUsage);
+  Launched run = RunIn(dir, L" rem @");
+  EXPECT_EQ(run.status, 70u) << run.output;
+  EXPECT_TRUE(Contains(run.output, "\r\nPermission denied in module TAVISEL  at ")) << run.output;
+  CloseHandle(holder);
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), "v1.1  3   ");
+}
+
 // The line as typed: double blanks, quotes and a trailing blank reach the echo and the
 // interpreter unchanged, also after option words.
 TEST(WindowsProgramTest, CommandLineArrivesAsTyped) {
@@ -262,23 +326,57 @@ TEST(WindowsProgramTest, CommandLineArrivesAsTyped) {
   Launched dry = RunIn(dir, L" -n  --   -x  \"@\"  ");
   EXPECT_EQ(dry.status, 0u);
   EXPECT_TRUE(Contains(dry.output, "Command is \"-x  \"2\"  \"\r\n")) << dry.output;
-  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 10), "v1.1  1   ");
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 10), ControlRecord(" 1   "));
 }
 
 // The text goes from the UTF-16 command line to the interpreter as the same characters, those
-// of no 8-bit code page too; the echo to a file holds them as UTF-8, as on Linux.
-TEST(WindowsProgramTest, CharactersOutsideAsciiAreEchoedAndRunUnchanged) {
+// of no 8-bit code page too. Without a console, the echo to a file or pipe is in the OEM code
+// page, and a character that it lacks shows as the system's conversion makes it.
+TEST(WindowsProgramTest, CharactersOutsideAsciiAreRunUnchangedAndEchoedInTheOemCodePage) {
   TempDir dir;
   Launched run = RunIn(dir, L" type nul> caf\u00E9-@.txt& type nul> \u0434\u043E\u043C-@.txt");
   EXPECT_EQ(run.status, 0u) << run.errors;
-  EXPECT_TRUE(Contains(run.output,
-                       "Command is \"type nul> caf\xC3\xA9-1.txt& type nul> "
-                       "\xD0\xB4\xD0\xBE\xD0\xBC-1.txt\"\r\n"))
+  // In code pages 437 and 850, the OEM code pages of English and Western European systems
+  // (wine's is 437), é is 0x82 and Cyrillic has no letters.
+  EXPECT_TRUE(Contains(run.output, "Command is \"type nul> caf\x82-1.txt& type nul> ?\?\?-1.txt\""))
       << run.output;
   EXPECT_NE(GetFileAttributesW(Widen(dir.path + "\\caf\xC3\xA9-1.txt").c_str()),
             INVALID_FILE_ATTRIBUTES);
   EXPECT_NE(GetFileAttributesW(Widen(dir.path + "\\\xD0\xB4\xD0\xBE\xD0\xBC-1.txt").c_str()),
             INVALID_FILE_ATTRIBUTES);
+}
+
+// --list and --pick give the ages and dates that they give on Linux (January, so that no
+// change to or from summer time lies between, whatever the zone), leave the file as it was,
+// and give 3 where there is no file, creating none.
+TEST(WindowsProgramTest, ListAndPickReadTheCopiesOnly) {
+  TempDir dir;
+  const std::string file = "v1.1  17  20108 540 20108 540 20107 144020090 0   " + kZeros;
+  WriteFile(dir.File("Tavisel.dat"), file);
+  const struct {
+    const wchar_t* arguments;
+    std::string output;
+  } cases[] = {
+      {L" --list",
+       "0\t2027-01-19T09:00\t75\n1\t2027-01-19T00:00\t615\n2\t2027-01-01T00:00\t26535\n"},
+      {L" --pick 0", "0\n"},
+      {L" --pick 3d", "2\n"},
+      {L" --pick 2027-01-18", "1\n"},
+      {L" --pick 2027-01-19T08:59", "1\n"},
+  };
+  for (const auto& c : cases) {
+    Launched result = RunIn(dir, c.arguments, "2027-01-19 10:15:00");
+    EXPECT_EQ(result.output, c.output) << Narrow(c.arguments);
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.status, 0u);
+  }
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), file);
+  TempDir empty;
+  Launched missing = RunIn(empty, L" --list", "2027-01-19 10:15:00");
+  EXPECT_EQ(missing.output, "");
+  EXPECT_TRUE(Contains(missing.errors, "tavisel: Tavisel.dat: ")) << missing.errors;
+  EXPECT_EQ(missing.status, 3u);
+  EXPECT_FALSE(testing_support::Exists(empty.File("Tavisel.dat")));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 namespace {
 
+using testing_support::ControlRecord;
 using testing_support::Exists;
 using testing_support::kBanner;
 using testing_support::kFirstRunFile;
@@ -27,6 +28,7 @@ using testing_support::RunInChild;
 using testing_support::RunOptions;
 using testing_support::RunResult;
 using testing_support::RunTavisel;
+using testing_support::StdoutTarget;
 using testing_support::TempDir;
 using testing_support::WithoutLocation;
 using testing_support::WriteFile;
@@ -50,19 +52,34 @@ std::string Report(const std::string& message) {
   return "\r\n" + message + " in module TAVISEL  at address XXXX:XXXX\r\n";
 }
 
-TEST(FaultTest, StateFileOnAFullDiskFailsAtTheFirstWrite) {
-  TempDir dir;
-  ASSERT_NO_THROW(std::filesystem::create_symlink("/dev/full", dir.File("Tavisel.dat")));
-  RunResult result = RunTavisel(dir.path, BackupRun());
-  EXPECT_EQ(WithoutLocation(result.output), kBanner + Report("Disk full"));
-  EXPECT_EQ(result.status, 61);
-  EXPECT_FALSE(Exists(dir.File("ran")));
+// A device in the state file's place: a full one fails the first write; one that keeps no
+// data takes the writes, has nothing to sync, and the run goes on.
+TEST(FaultTest, StateFileOnADevice) {
+  struct {
+    const char* device;
+    std::string output;
+    int status;
+    std::string ran;
+  } cases[] = {
+      {"/dev/full", kBanner + Report("Disk full"), 61, ""},
+      {"/dev/null",
+       kBanner + "Last Code was at 00:00 on 01/01/72\r\nCommand is \"echo 1 > ran\"\r\n", 0, "1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
+    TempDir dir;
+    ASSERT_NO_THROW(std::filesystem::create_symlink(c.device, dir.File("Tavisel.dat")));
+    RunResult result = RunTavisel(dir.path, BackupRun());
+    EXPECT_EQ(WithoutLocation(result.output), c.output);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(ReadFile(dir.File("ran")), c.ran);
+  }
 }
 
 TEST(FaultTest, ReadOnlyStateFileOpensAndFailsAtTheFirstWrite) {
   TempDir dir;
   std::string path = dir.File("Tavisel.dat");
-  WriteFile(path, "v1.1  17  ");
+  WriteFile(path, ControlRecord(" 17  "));
   ASSERT_NO_THROW(std::filesystem::permissions(path, perms(0444)));
   ASSERT_NO_THROW(std::filesystem::permissions(dir.path, perms(0755)));
   RunOptions options = BackupRun();
@@ -70,7 +87,7 @@ TEST(FaultTest, ReadOnlyStateFileOpensAndFailsAtTheFirstWrite) {
   RunResult result = RunTavisel(dir.path, options);
   EXPECT_EQ(WithoutLocation(result.output), kBanner + Report("Path/File access error"));
   EXPECT_EQ(result.status, 75);
-  EXPECT_EQ(ReadFile(path), "v1.1  17  ");
+  EXPECT_EQ(ReadFile(path), ControlRecord(" 17  "));
 }
 
 TEST(FaultTest, ReadOnlyFolderCannotCreateTheStateFile) {
@@ -107,7 +124,7 @@ TEST(FaultTest, StateFileThatIsAFolderFailsBeforeTheBanner) {
 TEST(FaultTest, OutputToAFullDeviceIsLostAndTheRunGoesOn) {
   TempDir dir;
   RunOptions options = BackupRun();
-  options.stdout_path = "/dev/full";
+  options.stdout_to = {StdoutTarget::kFile, "/dev/full"};
   RunResult result = RunTavisel(dir.path, options);
   EXPECT_EQ(result.output, "");
   EXPECT_EQ(result.status, 0);
@@ -118,18 +135,20 @@ TEST(FaultTest, OutputToAFullDeviceIsLostAndTheRunGoesOn) {
 TEST(FaultTest, OutputToAClosedPipeIsLostAndTheRunGoesOn) {
   TempDir dir;
   RunOptions options = BackupRun();
-  options.stdout_closed = true;
+  options.stdout_to.kind = StdoutTarget::kClosedPipe;
   RunResult result = RunTavisel(dir.path, options);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), kFirstRunFile);
   EXPECT_EQ(ReadFile(dir.File("ran")), "1\n");
 }
 
-// Without a standard output the state file must not take its place and receive the screens.
+// Without a standard output the state file must not take its place and receive the screens,
+// and the command finds one that takes what it writes.
 TEST(FaultTest, NoStandardOutputLeavesTheStateFileClean) {
   TempDir dir;
   RunOptions options = BackupRun();
-  options.no_stdout = true;
+  options.args = {"echo @ > ran && echo hi"};
+  options.stdout_to.kind = StdoutTarget::kNone;
   RunResult result = RunTavisel(dir.path, options);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), kFirstRunFile);
@@ -204,27 +223,83 @@ TEST(FaultTest, EveryFailureTellsItsReasonOnStandardError) {
     if (c.setup == kLongCommand || c.setup == kNoInterpreter) {
       WriteFile(dir.File("Tavisel.dat"), "");
     }
-    options.stdout_path = log_dir.File("log");
-    WriteFile(options.stdout_path, "");
+    options.stdout_to = {StdoutTarget::kFile, log_dir.File("log")};
+    WriteFile(options.stdout_to.path, "");
     RunResult result = RunTavisel(dir.path, options);
-    EXPECT_NE(ReadFile(options.stdout_path).find("\r\n" + c.message + " in module TAVISEL  at "),
+    EXPECT_NE(ReadFile(options.stdout_to.path).find("\r\n" + c.message + " in module TAVISEL  at "),
               std::string::npos);
     EXPECT_EQ(result.errors, "tavisel: " + c.errors + "\n");
   }
 }
 
+// A number of a record that cannot be read or used names the file and the record, in every
+// mode; the history names the record of the code it was listing, not the last one it read.
+TEST(FaultTest, NumberThatFailsNamesItsRecord) {
+  const std::string kLastRun = " 7613 615 ";
+  const std::string kCode1Day1E30 = "v1.1  3   " + kLastRun + "          " + " 1E30  100";
+  struct {
+    const char* name;
+    std::string file;
+    std::vector<std::string> args;
+    int status;
+    std::string errors;
+  } cases[] = {
+      {"a position beyond a float", "v1.1 1E+39", {"true"}, 6, "record 1: Overflow"},
+      {"a type mark that does not fit", "v1.1 1.5% ", {"true"}, 13, "record 1: Type mismatch"},
+      {"a position below 1",
+       "v1.1 -5   ",
+       {"true"},
+       5,
+       "record 1: the stored rotation position is below 1"},
+      {"the last run's day",
+       "v1.1  3   " + std::string(" 1E39 615 "),
+       {"/HISTORY"},
+       6,
+       "record 2: Overflow"},
+      {"a listed code's day", kCode1Day1E30, {"/HISTORY"}, 6, "record 4: Overflow"},
+      {"the newest copy's day", kCode1Day1E30, {"--check", "1d"}, 3, "record 4: Overflow"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir.File("Tavisel.dat"), c.file);
+    RunOptions options = BackupRun();
+    options.args = c.args;
+    RunResult result = RunTavisel(dir.path, options);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.errors, "tavisel: Tavisel.dat: " + c.errors + "\n");
+  }
+}
+
 // On a terminal the plain line follows the report where it says more; a bare repeat of the
-// report's message is left out.
+// line already shown is left out.
 TEST(FaultTest, FailureOnATerminalIsNotToldTwice) {
   struct {
     const char* name;
+    std::vector<std::string> args;
     std::string records;  // "": Tavisel.dat is a folder
-    std::string report;
+    std::string shown;
     std::string plain_line;  // "": none
     int status;
   } cases[] = {
-      {"a reason", "", "Path/File access error", "tavisel: Tavisel.dat: Is a directory\r\n", 75},
-      {"only the message", "v1.1  1   " + std::string("1.5%     0"), "Type mismatch", "", 13},
+      {"a reason",
+       {"/HISTORY"},
+       "",
+       "Path/File access error in module TAVISEL  at address ",
+       "tavisel: Tavisel.dat: Is a directory\r\n",
+       75},
+      {"the record named",
+       {"/HISTORY"},
+       ControlRecord(" 1   ") + "1.5%     0",
+       "Type mismatch in module TAVISEL  at address ",
+       "tavisel: Tavisel.dat: record 2: Type mismatch\r\n",
+       13},
+      {"the check's own line",
+       {"--check", "1h"},
+       "",
+       "UNKNOWN: Tavisel.dat: not a regular file",
+       "",
+       3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -235,13 +310,13 @@ TEST(FaultTest, FailureOnATerminalIsNotToldTwice) {
       WriteFile(dir.File("Tavisel.dat"), c.records);
     }
     RunOptions options;
-    options.args = {"/HISTORY"};
+    options.args = c.args;
     options.stdin_path = "/dev/null";
-    RunResult result = testing_support::RunTaviselOnTerminal(dir.path, options);
-    size_t report = result.output.find(c.report + " in module TAVISEL  at address ");
-    ASSERT_NE(report, std::string::npos) << result.output;
-    // The report's line ends show as CR CR LF on the terminal.
-    EXPECT_EQ(result.output.substr(result.output.find('\n', report) + 1), c.plain_line);
+    RunResult result = testing_support::RunOnTerminal(dir.path, options);
+    size_t shown = result.output.find(c.shown);
+    ASSERT_NE(shown, std::string::npos) << result.output;
+    // Line ends show as CR LF on the terminal, the report's as CR CR LF.
+    EXPECT_EQ(result.output.substr(result.output.find('\n', shown) + 1), c.plain_line);
     EXPECT_EQ(result.status, c.status);
   }
 }
@@ -341,7 +416,7 @@ TEST(FaultTest, ConcurrentRunsTakeDistinctPositionsAndKeepTheirStamps) {
     }
   }
   std::string file = ReadFile(dir.File("Tavisel.dat"));
-  EXPECT_EQ(file.substr(0, 10), "v1.1  200 ");
+  EXPECT_EQ(file.substr(0, 10), ControlRecord(" 200 "));
   for (size_t at = 10; at < file.size(); at += 10) {
     SCOPED_TRACE(at / 10 + 1);
     EXPECT_TRUE(IsWholeField(file.substr(at, 5), -99999, 99999));

@@ -3,6 +3,9 @@
 #include <cstring>
 #include <utility>
 
+#include "ascii.h"
+#include "calendar/moment.h"
+
 namespace {
 
 struct AgeUnit {
@@ -21,13 +24,43 @@ constexpr AgeUnit kAgeUnits[] = {
 // Ten years of minutes, far beyond any backup schedule, keeps the arithmetic small.
 constexpr long kLongestAgeMinutes = 10L * 366 * 1440;
 
+// The help speaks the platform's terms where they differ: its interpreter, its quoting, its
+// examples and where the manual is.
+#ifdef _WIN32
+// Windows programs answer /? with their help.
+constexpr bool kSlashQuestionIsHelp = true;
+#define TAVISEL_HELP_WORDS "       tavisel --help | /? | --version\n"
+#define TAVISEL_HELP_INTERPRETER \
+  "Runs COMMAND-TEMPLATE through %COMSPEC% /D /S /C with a one-digit backup code,\n"
+#define TAVISEL_HELP_EXAMPLES                                                     \
+  "  tavisel xcopy /e /i /q \"C:\\Users\\me\\My Documents\" E:\\set-@\n"          \
+  "  tavisel robocopy C:\\Data E:\\set-@ /MIR ^& if not errorlevel 8 exit 0\n"    \
+  "  tavisel --check 36h || echo the backup is stale\n"                           \
+  "\n"                                                                            \
+  "The template is the command line as typed: double quotes reach cmd with it;\n" \
+  "put ^ before each & | < > that is the template's, not your own cmd's.\n"       \
+  "\n"                                                                            \
+  "See tavisel.txt beside tavisel.exe for the whole manual.\n"
+#else
+constexpr bool kSlashQuestionIsHelp = false;
+#define TAVISEL_HELP_WORDS "       tavisel --help | --version\n"
+#define TAVISEL_HELP_INTERPRETER \
+  "Runs COMMAND-TEMPLATE through /bin/sh (or $COMSPEC) with a one-digit backup code,\n"
+#define TAVISEL_HELP_EXAMPLES                                                 \
+  "  tavisel 'rsync -a --delete ~/docs/ /mnt/backup/set-@/'\n"                \
+  "  tavisel 'tar -czf /mnt/backup/docs-@.tar.gz -C ~ docs'\n"                \
+  "  tavisel --check 36h || echo 'the backup is stale' >&2\n"                 \
+  "  tar -xzf /mnt/backup/docs-$(tavisel --pick 3d).tar.gz docs/report.odt\n" \
+  "\n"                                                                        \
+  "See man tavisel for the whole manual.\n"
+#endif
+
 const char kHelp[] =
     "Usage: tavisel [-C DIR] [-n] [--] COMMAND-TEMPLATE...\n"
     "       tavisel [-C DIR] /HISTORY\n"
     "       tavisel [-C DIR] --check AGE\n"
-    "       tavisel --help | --version\n"
-    "\n"
-    "Runs COMMAND-TEMPLATE through /bin/sh (or $COMSPEC) with a one-digit backup code,\n"
+    "       tavisel [-C DIR] --list | --pick WHEN | --history\n" TAVISEL_HELP_WORDS
+    "\n" TAVISEL_HELP_INTERPRETER
     "0 to 9, in place of every @. Each run takes the next code from a fixed rotation of\n"
     "200 positions, so that ten targets hold copies of many ages. tavisel /HISTORY lists\n"
     "how old the complete copy behind each code is.\n"
@@ -43,18 +76,19 @@ const char kHelp[] =
     "                 old (90m, 36h, 2d; a bare number is hours); exit status 0 when it\n"
     "                 is, 1 when it is older or there is none, 3 when Tavisel.dat\n"
     "                 cannot be read\n"
+    "  --list         list the complete copies, newest first: code, local date and\n"
+    "                 time, age in minutes, separated by tabs\n"
+    "  --pick WHEN    print the code of the newest complete copy made at or before WHEN:\n"
+    "                 an AGE as for --check (0 is the newest copy), a date (2027-01-19,\n"
+    "                 the end of that day) or a date and time (2027-01-19T14:30);\n"
+    "                 --list and --pick give 1 when there is no such copy, 3 when\n"
+    "                 Tavisel.dat cannot be read, and never write it\n"
+    "  --history      the history report, as /HISTORY gives it\n"
     "  -h, --help     show this help\n"
     "  -V, --version  show the version\n"
     "  --             end of the options; a template that starts with - follows it\n"
     "\n"
-    "Examples:\n"
-    "  tavisel 'rsync -a --delete ~/docs/ /mnt/backup/set-@/'\n"
-    "  tavisel 'tar -czf /mnt/backup/docs-@.tar.gz -C ~ docs'\n"
-    "  tavisel --check 36h || echo 'the backup is stale' >&2\n"
-    "\n"
-    "See man tavisel for the whole manual.\n";
-
-bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
+    "Examples:\n" TAVISEL_HELP_EXAMPLES;
 
 const AgeUnit* UnitOf(char letter) {
   for (const AgeUnit& unit : kAgeUnits) {
@@ -121,6 +155,35 @@ int ReadFolder(int argc, char** argv, int at, std::string* folder) {
   return 2;
 }
 
+// --pick WHEN and --pick=WHEN: an age, or a local date or date and time.
+Options ReadPick(int argc, char** argv, int at, Options options) {
+  const char* word = argv[at];
+  const char* value = std::strchr(word, '=');
+  bool joined = value != nullptr;
+  if (!joined && at + 1 >= argc) return Problem("--pick needs a WHEN, such as 3d or 2027-01-19");
+  std::string when = joined ? value + 1 : argv[at + 1];
+  options.mode = Mode::kPick;
+  std::string words;
+  bool is_age = ReadAgeLimit(when, &options.pick.age_minutes, &words);
+  options.pick.is_age = is_age;
+  if (!is_age && !ReadIsoText(when, &options.pick.time)) {
+    return Problem("--pick: '" + when +
+                   "' is no WHEN; give an AGE (3d), a date (2027-01-19) or a date and time "
+                   "(2027-01-19T14:30)");
+  }
+  options.first_word = at + (joined ? 1 : 2);
+  if (options.first_word < argc) return Problem("--pick takes nothing after its WHEN");
+  return options;
+}
+
+// An option that takes nothing and goes alone: --list, --history.
+Options ReadAlone(int argc, char** argv, int at, Options options, Mode mode) {
+  if (at + 1 < argc) return Problem(std::string(argv[at]) + " takes nothing after it");
+  options.mode = mode;
+  options.first_word = argc;
+  return options;
+}
+
 bool Is(const char* word, const char* short_name, const char* long_name) {
   return std::strcmp(word, short_name) == 0 || std::strcmp(word, long_name) == 0;
 }
@@ -143,6 +206,9 @@ bool ReadAgeLimit(const std::string& text, int* minutes, std::string* words) {
 }
 
 Options ReadOptions(int argc, char** argv) {
+  if (kSlashQuestionIsHelp && argc == 2 && std::strcmp(argv[1], "/?") == 0) {
+    return WithMode(Options(), Mode::kHelp);
+  }
   Options options;
   int at = 1;
   for (; at < argc && argv[at][0] == '-'; ++at) {
@@ -156,6 +222,13 @@ Options ReadOptions(int argc, char** argv) {
     if (std::strncmp(word, "--check", 7) == 0 && (word[7] == '\0' || word[7] == '=')) {
       return options.mode == Mode::kDesigned ? ReadCheck(argc, argv, at, options)
                                              : Problem("--check goes alone");
+    }
+    bool pick = std::strncmp(word, "--pick", 6) == 0 && (word[6] == '\0' || word[6] == '=');
+    if (pick || Is(word, "--list", "--history")) {
+      if (options.mode != Mode::kDesigned) return Problem("--list, --pick and --history go alone");
+      if (pick) return ReadPick(argc, argv, at, options);
+      return ReadAlone(argc, argv, at, options,
+                       std::strcmp(word, "--list") == 0 ? Mode::kList : Mode::kHistory);
     }
     std::string folder;
     int taken = ReadFolder(argc, argv, at, &folder);

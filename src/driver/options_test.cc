@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "calendar/moment.h"
 #include "testing/binary.h"
 
 namespace {
 
+using testing_support::ControlRecord;
 using testing_support::kBanner;
 using testing_support::kZeros;
 using testing_support::ReadFile;
@@ -24,7 +26,7 @@ const std::string kUnknownOption =
     "' (a template that starts with - goes after --)\ntavisel: see 'tavisel --help'\n";
 const std::string kSeeHelp = "\ntavisel: see 'tavisel --help'\n";
 // Position 14, and a last run on 3 November 1992 at 10:15.
-const std::string kFixture = "v1.1  14  " + std::string(" 7613 615 ");
+const std::string kFixture = ControlRecord(" 14  ") + std::string(" 7613 615 ");
 
 struct OptionCase {
   const char* name;
@@ -44,15 +46,25 @@ TEST(OptionsTest, OptionsTouchNoStateFile) {
       {"dry run on no state file",
        {"-n", "cp a set-@"},
        "",
-       kBanner + std::string("Last Code was at 00:00 on 01/01/72\r\nCommand is \"cp a set-1\"\r\n"),
+       kBanner +
+           std::string("Last Code was at 00:00 on 01/01/72\r\nCommand is \"cp a set-1\"\r\n") +
+           "Code 1 holds no complete copy yet.\r\n",
        testing_support::kNewRotation,
        0},
       {"dry run at position 14",
        {"--dry-run", "cp", "a b", "set-@"},
        kFixture,
        kBanner + std::string("Last Code was at 10:15 on 03/11/92\r\n") +
-           "Command is \"cp 'a b' set-7\"\r\n",
+           "Command is \"cp 'a b' set-7\"\r\nCode 7 holds no complete copy yet.\r\n",
        "",
+       0},
+      {"dry run of a template without @, which replaces no copy",
+       {"-n", "cp a b"},
+       kFixture,
+       kBanner + std::string("Last Code was at 10:15 on 03/11/92\r\n") +
+           "Command is \"cp a b\"\r\n",
+       "tavisel: the template has no @, so this run makes no copy behind any code; every code's "
+       "record stays as it was\n",
        0},
       {"dry run of a command too long",
        {"-n", "echo " + std::string(120, 'x')},
@@ -85,12 +97,49 @@ TEST(OptionsTest, OptionsTouchNoStateFile) {
        "UNKNOWN: --check needs an AGE, such as 36h\n",
        "tavisel: --check needs an AGE, such as 36h" + kSeeHelp,
        3},
+      {"check after a dry run",
+       {"-n", "--check", "1h"},
+       "",
+       "",
+       "tavisel: --check goes alone" + kSeeHelp,
+       2},
+      {"check joined to its age", {"--check=36h"}, "", "STALE: no complete copy\n", "", 1},
       {"check with more",
        {"--check", "1h", "x"},
        "",
        "UNKNOWN: --check takes nothing after its AGE\n",
        "tavisel: --check takes nothing after its AGE" + kSeeHelp,
        3},
+      {"list with more",
+       {"--list", "x"},
+       kFixture,
+       "",
+       "tavisel: --list takes nothing after it" + kSeeHelp,
+       2},
+      {"history with more",
+       {"--history", "/history"},
+       "",
+       "",
+       "tavisel: --history takes nothing after it" + kSeeHelp,
+       2},
+      {"dry run of the history option",
+       {"-n", "--history"},
+       "",
+       "",
+       "tavisel: --list, --pick and --history go alone" + kSeeHelp,
+       2},
+      {"pick without a WHEN",
+       {"--pick"},
+       kFixture,
+       "",
+       "tavisel: --pick needs a WHEN, such as 3d or 2027-01-19" + kSeeHelp,
+       2},
+      {"pick with more",
+       {"--pick=3d", "x"},
+       "",
+       "",
+       "tavisel: --pick takes nothing after its WHEN" + kSeeHelp,
+       2},
   };
   for (const OptionCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,6 +160,37 @@ TEST(OptionsTest, OptionsTouchNoStateFile) {
     } else {
       EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), c.fixture);
     }
+  }
+}
+
+// The dry run says which copy the run would replace: position 14 takes code 7 (record 10).
+TEST(OptionsTest, DryRunTellsTheCopyItWouldReplace) {
+  const struct {
+    const char* name;
+    std::string record;
+    std::string line;
+  } cases[] = {
+      {"a complete copy", "20108 120 ",
+       "This run replaces the copy of code 7, made 2027-01-19T02:00, 13 days old.\r\n"},
+      {"a copy of today", "20121 60  ",
+       "This run replaces the copy of code 7, made 2027-02-01T01:00, 1 hour old.\r\n"},
+      {"a failed command's empty record", testing_support::kReset,
+       "Code 7 holds no complete copy yet.\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string fixture = kFixture + std::string(70, '\0') + c.record;
+    WriteFile(dir.File("Tavisel.dat"), fixture);
+    RunOptions options;
+    options.args = {"-n", "tar -czf docs-@.tgz docs"};
+    options.clock = "2027-02-01 02:00:00";
+    RunResult result = RunTavisel(dir.path, options);
+    EXPECT_EQ(result.output, kBanner + std::string("Last Code was at 10:15 on 03/11/92\r\n") +
+                                 "Command is \"tar -czf docs-7.tgz docs\"\r\n" + c.line);
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), fixture);
   }
 }
 
@@ -140,7 +220,57 @@ TEST(OptionsTest, TemplateAfterTheEndOfTheOptions) {
   RunResult result = RunTavisel(dir.path, options);
   EXPECT_EQ(result.output.substr(result.output.size() - 19), "Command is \"-x 1\"\r\n");
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 10), "v1.1  1   ");
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 10), ControlRecord(" 1   "));
+}
+
+// WHEN is an age first, then a local date (the end of that day) or date and time; the date must
+// exist and lie in the program's years, 1972 to 2071.
+TEST(OptionsTest, PickTargets) {
+  struct {
+    const char* when;
+    bool valid;
+    bool is_age;
+    int age_minutes;
+    const char* time;  // the local date and time it stands for
+  } cases[] = {
+      {"0", true, true, 0, ""},
+      {"3d", true, true, 4320, ""},
+      {"90m", true, true, 90, ""},
+      {"2027-01-19T14:30", true, false, 0, "2027-01-19T14:30"},
+      {"2027-01-19", true, false, 0, "2027-01-20T00:00"},
+      {"2027-12-31", true, false, 0, "2028-01-01T00:00"},
+      {"2028-02-29", true, false, 0, "2028-03-01T00:00"},
+      {"1972-01-01T00:00", true, false, 0, "1972-01-01T00:00"},
+      {"2071-12-31T23:59", true, false, 0, "2071-12-31T23:59"},
+      {"2027-02-29", false, false, 0, ""},
+      {"2027-13-01", false, false, 0, ""},
+      {"2027-01-19T24:00", false, false, 0, ""},
+      {"2027-01-19T14:60", false, false, 0, ""},
+      {"2027-01-19 14:30", false, false, 0, ""},
+      {"1971-12-31", false, false, 0, ""},
+      {"2072-01-01", false, false, 0, ""},
+      {"27-01-19", false, false, 0, ""},
+      {"2027-1-19", false, false, 0, ""},
+      {"yesterday", false, false, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    std::string word = std::string("--pick=") + c.when;
+    char* argv[] = {const_cast<char*>("tavisel"), word.data()};
+    Options options = ReadOptions(2, argv);
+    EXPECT_EQ(options.mode, c.valid ? Mode::kPick : Mode::kBadOptions);
+    if (!c.valid) {
+      EXPECT_EQ(options.problem, "--pick: '" + std::string(c.when) +
+                                     "' is no WHEN; give an AGE (3d), a date (2027-01-19) or a "
+                                     "date and time (2027-01-19T14:30)");
+      continue;
+    }
+    EXPECT_EQ(options.pick.is_age, c.is_age);
+    EXPECT_EQ(options.pick.age_minutes, c.age_minutes);
+    if (!c.is_age) {
+      EXPECT_EQ(IsoText(options.pick.time), c.time);
+    }
+  }
 }
 
 TEST(OptionsTest, AgeLimits) {
@@ -164,6 +294,7 @@ TEST(OptionsTest, AgeLimits) {
       {"1.5h", false, 0, ""},
       {"36hh", false, 0, ""},
       {"99999999d", false, 0, ""},
+      {"18446744073709551706m", false, 0, ""},  // 2 to the 64th and 90
   };
   for (const auto& c : cases) {
     int minutes = -1;

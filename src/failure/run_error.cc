@@ -43,30 +43,31 @@ void AppendHex16(std::string* text, uint32_t value) {
   for (int shift = 12; shift >= 0; shift -= 4) text->push_back(kHexDigits[(value >> shift) & 15]);
 }
 
+// One step of FNV-1a.
+uint32_t MixByte(uint32_t hash, char byte) {
+  return (hash ^ static_cast<unsigned char>(byte)) * 16777619u;
+}
+
 void WriteText(const std::string& text) { platform::WriteStdout(text.data(), text.size()); }
 
 }  // namespace
 
-// The location names the raising source file (by a hash of its base name, so that it does not
-// depend on where the tree was built) and the line within it.
-std::string LocationText(const char* file, int line) {
-  const char* base = file;
-  for (const char* p = file; *p != '\0'; ++p) {
-    if (*p == '/' || *p == '\\') base = p + 1;
-  }
+// A hash of the raising function's name and the number: line numbers would change whenever code
+// moves, and a source file's name would bring the build's path into the binary. Two raises of
+// one number in one function share their location.
+std::string LocationText(const char* function, int number) {
   uint32_t hash = 2166136261u;
-  for (const char* p = base; *p != '\0'; ++p) {
-    hash = (hash ^ static_cast<unsigned char>(*p)) * 16777619u;
-  }
+  for (const char* p = function; *p != '\0'; ++p) hash = MixByte(hash, *p);
+  hash = MixByte(MixByte(hash, '\0'), static_cast<char>(number));
   std::string text;
-  AppendHex16(&text, (hash ^ (hash >> 16)) & 0xFFFF);
+  AppendHex16(&text, hash >> 16);
   text.push_back(':');
-  AppendHex16(&text, static_cast<uint32_t>(line) & 0xFFFF);
+  AppendHex16(&text, hash & 0xFFFF);
   return text;
 }
 
-void RunError(int number, std::string detail, const char* file, int line) {
-  throw RunFailure{number, std::move(detail), LocationText(file, line)};
+void RunError(int number, std::string detail, const char* function) {
+  throw RunFailure{number, std::move(detail), LocationText(function, number)};
 }
 
 const char* ErrorMessage(int number) {

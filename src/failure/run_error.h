@@ -1,5 +1,6 @@
-// Failures: every failure of a run is a RunError, which goes up to the program's end; there its
-// report is written and the run ends with the error number as exit status.
+// failure/ owns how a run fails: the report on the screen and the plain lines on standard
+// error. This unit: every failure of a run is a RunError, which goes up to the program's end;
+// there its report is written and the run ends with the error number as exit status.
 #pragma once
 
 #include <string>
@@ -13,13 +14,14 @@ struct RunFailure {
   std::string location;  ///< the report's location text: four and four hexadecimal digits
 };
 
-/// Ends the run with failure `number`. `detail` tells what failed and why; the caller's file
-/// and line give the report's location. Nothing of the run goes on after it.
-[[noreturn]] void RunError(int number, std::string detail = {}, const char* file = __builtin_FILE(),
-                           int line = __builtin_LINE());
+/// Ends the run with failure `number`. `detail` tells what failed and why; the calling
+/// function's name gives the report's location. Nothing of the run goes on after it.
+[[noreturn]] void RunError(int number, std::string detail = {},
+                           const char* function = __builtin_FUNCTION());
 
-/// The location text of a place in the program's sources.
-std::string LocationText(const char* file, int line);
+/// The location text of failure `number` raised in `function`: it stays the same wherever the
+/// function's lines move, and it holds nothing of the build's paths.
+std::string LocationText(const char* function, int number);
 
 /// The message of an error number ("Unprintable error" for a number without one).
 const char* ErrorMessage(int number);

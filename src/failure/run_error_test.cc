@@ -10,20 +10,17 @@
 
 namespace {
 
+// The report of a missing folder as README.md shows it: the state file's Fail raised 76.
 TEST(RunErrorTest, ReportBytes) {
-  std::string report = ErrorReport(76, LocationText("src/state/state_file.cc", 42));
-  ASSERT_EQ(report.size(), 2 + 14 + 31 + 9 + 2);
-  EXPECT_EQ(report.substr(0, 47), "\r\nPath not found in module TAVISEL  at address ");
-  EXPECT_EQ(report.substr(51, 7), ":002A\r\n");
-  for (size_t i : {47, 48, 49, 50}) {
-    EXPECT_NE(std::string("0123456789ABCDEF").find(report[i]), std::string::npos);
-  }
+  EXPECT_EQ(ErrorReport(76, LocationText("Fail", 76)),
+            "\r\nPath not found in module TAVISEL  at address 7297:A961\r\n");
 }
 
-TEST(RunErrorTest, LocationIsStableAndNamesTheSite) {
-  EXPECT_EQ(LocationText("/a/b/rotation.cc", 10), LocationText("/c/rotation.cc", 10));
-  EXPECT_NE(LocationText("rotation.cc", 10), LocationText("rotation.cc", 11));
-  EXPECT_NE(LocationText("rotation.cc", 10), LocationText("history.cc", 10));
+// The location depends on the function and the number alone, so that it stays the same when
+// lines move, and tells both apart.
+TEST(RunErrorTest, LocationNamesTheFunctionAndTheNumber) {
+  EXPECT_NE(LocationText("RecordOffset", 63), LocationText("RecordOffset", 52));
+  EXPECT_NE(LocationText("RecordOffset", 63), LocationText("Fail", 63));
 }
 
 TEST(RunErrorTest, Messages) {
@@ -38,16 +35,17 @@ TEST(RunErrorTest, Messages) {
   for (const auto& c : cases) EXPECT_STREQ(ErrorMessage(c.number), c.message);
 }
 
+// The location is the calling function's, here the test's own body.
 TEST(RunErrorTest, RaisesItsNumberDetailAndTheCallersLocation) {
   RunFailure failure;
   try {
-    RunError(63, "record 0", "src/state/state_file.cc", 42);
+    RunError(63, "record 0");
   } catch (const RunFailure& raised) {
     failure = raised;
   }
   EXPECT_EQ(failure.number, 63);
   EXPECT_EQ(failure.detail, "record 0");
-  EXPECT_EQ(failure.location, LocationText("state_file.cc", 42));
+  EXPECT_EQ(failure.location, LocationText("TestBody", 63));
 }
 
 // On a terminal the report is followed by the key prompt; keys typed before the prompt's pause
@@ -55,10 +53,9 @@ TEST(RunErrorTest, RaisesItsNumberDetailAndTheCallersLocation) {
 TEST(RunErrorTest, KeyPromptOnATerminal) {
   testing_support::TempDir dir;
   ASSERT_TRUE(std::filesystem::create_directory(dir.File("Tavisel.dat")));
-  bool ended_early = true;
-  testing_support::RunResult result = testing_support::RunTaviselOnTerminal(
-      dir.path, {}, "Hit any key to return to system", "ab", "x", &ended_early);
-  EXPECT_FALSE(ended_early);
+  testing_support::RunResult result = testing_support::RunOnTerminal(
+      dir.path, {}, {{"Hit any key to return to system", "ab", 0, 0}, {"", "x", 0, 500}});
+  EXPECT_EQ(result.steps_taken, 2u);
   EXPECT_NE(result.output.find("Path/File access error in module TAVISEL  at address "),
             std::string::npos);
   // The terminal shows each line end of the report as CR CR LF, the plain line's as CR LF; the
@@ -75,7 +72,7 @@ TEST(RunErrorTest, NoPromptWhenInputIsNotATerminal) {
   ASSERT_TRUE(std::filesystem::create_directory(dir.File("Tavisel.dat")));
   testing_support::RunOptions options;
   options.stdin_path = "/dev/null";
-  testing_support::RunResult result = testing_support::RunTaviselOnTerminal(dir.path, options);
+  testing_support::RunResult result = testing_support::RunOnTerminal(dir.path, options);
   EXPECT_NE(result.output.find("Path/File access error in module "), std::string::npos);
   EXPECT_EQ(result.output.find("Hit any key"), std::string::npos);
   EXPECT_EQ(result.status, 75);

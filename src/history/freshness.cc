@@ -2,43 +2,22 @@
 
 #include "calendar/clock_minutes.h"
 #include "calendar/day_number.h"
-#include "calendar/system_time.h"
+#include "calendar/moment.h"
 #include "console/console_writer.h"
-#include "history/history.h"
-#include "state/state_file.h"
+#include "failure/diagnostics.h"
+#include "history/listing.h"
+#include "platform/platform.h"
 
 namespace {
 
-constexpr int kCodeCount = 10;
 constexpr long kMinutesPerDay = 1440;
+constexpr int kUnknownStatus = 3;
 
-// The newest complete copy over the ten code records, if there is one.
-bool FindNewestCompleteCopy(CodeStamp* newest) {
-  bool found = false;
-  for (int code = 0; code < kCodeCount; ++code) {
-    ReadRecord(code + kFirstCodeRecord);
-    CodeStamp stamp = StampInBuffer(code);
-    if (!HoldsCompleteCopy(stamp) || (found && !IsMoreRecent(stamp, *newest))) continue;
-    *newest = stamp;
-    found = true;
-  }
-  return found;
-}
-
-// Real minutes between the stamp and now, so that six hours are never a day.
-long ElapsedMinutes(const CodeStamp& copy) {
-  long double today = DateToDayNumber(TodayDateText());
-  long double now = ClockToMinutes(NowClockText());
-  long double days = today - copy.day_number;
-  return static_cast<long>(days * kMinutesPerDay + now - copy.clock_minutes);
-}
-
-std::string Counted(long count, const char* unit) {
+std::string Counted(int64_t count, const char* unit) {
   return std::to_string(count) + " " + unit + (count == 1 ? "" : "s");
 }
 
-// Minutes below an hour, hours below two days, days from then on.
-std::string AgeWords(long minutes) {
+std::string AgeWords(int64_t minutes) {
   if (minutes < 60) return Counted(minutes, "minute");
   if (minutes < 2 * kMinutesPerDay) return Counted(minutes / 60, "hour");
   return Counted(minutes / kMinutesPerDay, "day");
@@ -46,18 +25,34 @@ std::string AgeWords(long minutes) {
 
 }  // namespace
 
+std::string AgeText(int64_t minutes) {
+  return minutes < 0 ? AgeWords(-minutes) + " in the future" : AgeWords(minutes) + " old";
+}
+
 int CheckFreshness(int limit_minutes, const std::string& limit_words) {
-  CodeStamp newest;
-  if (!FindNewestCompleteCopy(&newest)) {
+  CompleteCopy copies[kCodeCount];
+  if (ReadCompleteCopies(copies) == 0) {
     WritePlainText("STALE: no complete copy\n");
     return 1;
   }
-  long elapsed = ElapsedMinutes(newest);
+  const CompleteCopy& newest = copies[0];
+  UseRecord(CodeRecord(newest.stamp.code));
+  // Real minutes between the stamp and now, so that six hours are never a day and a change to
+  // or from summer time counts as the hour it is.
+  int64_t elapsed = MinutesBetween(newest.moment, NowMoment());
+  std::string copy = "newest complete copy is code " + std::to_string(newest.stamp.code) + ", " +
+                     DayNumberToDate(newest.stamp.day_number) + " " +
+                     MinutesToClock(newest.stamp.clock_minutes) + ", " + AgeText(elapsed);
+  // A clock set back a little is no alarm; a stamp more than a day ahead only a wrong clock
+  // gives, and then no age can be told.
+  if (elapsed < -kMinutesPerDay) {
+    std::string reason = copy + "; the clock or the stamp is wrong";
+    WritePlainText("UNKNOWN: " + reason + "\n");
+    if (!platform::StderrSharesStdoutTerminal()) Diagnose(reason);
+    return kUnknownStatus;
+  }
   bool fresh = elapsed <= limit_minutes;
-  std::string line = fresh ? "OK" : "STALE";
-  line += ": newest complete copy is code " + std::to_string(newest.code) + ", " +
-          DayNumberToDate(newest.day_number) + " " + MinutesToClock(newest.clock_minutes) + ", ";
-  line += elapsed < 0 ? AgeWords(-elapsed) + " in the future" : AgeWords(elapsed) + " old";
+  std::string line = (fresh ? "OK: " : "STALE: ") + copy;
   if (!fresh) line += " (limit " + limit_words + ")";
   WritePlainText(line + "\n");
   return fresh ? 0 : 1;

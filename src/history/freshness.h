@@ -1,9 +1,16 @@
+// The freshness check for monitoring: how old the newest complete copy is, on one line.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 /// The freshness check of monitoring: finds the newest complete copy over the ten code records
-/// (the state file is only read) and writes one line, "OK: ..." or "STALE: ...". Gives 0 when
-/// that copy is at most `limit_minutes` old or lies in the future, 1 when it is older or there
-/// is none. `limit_words` is the limit as the line shows it.
+/// (the state file is only read) and writes one line, "OK: ...", "STALE: ..." or "UNKNOWN: ...".
+/// Gives 0 when that copy is at most `limit_minutes` old or lies less than a day in the future,
+/// 1 when it is older or there is none, 3 when it lies further ahead than a wrong clock alone
+/// would explain away (the reason also goes to standard error).
 int CheckFreshness(int limit_minutes, const std::string& limit_words);
+
+/// An age in words, with minutes below an hour, hours below two days and days from then on:
+/// "6 hours old", or "50 minutes in the future" for a negative age.
+std::string AgeText(int64_t minutes);

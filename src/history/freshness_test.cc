@@ -14,8 +14,10 @@
 
 namespace {
 
+using testing_support::ControlRecord;
 using testing_support::kNobody;
 using testing_support::kReset;
+using testing_support::kZeros;
 using testing_support::ReadFile;
 using testing_support::RunOptions;
 using testing_support::RunResult;
@@ -27,7 +29,7 @@ const std::string kNow = "2026-12-22 10:15:00";  // day 20080, minute 615
 
 // The control and last-run records, then code records 0 to 9 as given (the rest reset).
 std::string StateFile(const std::vector<std::string>& codes) {
-  std::string file = "v1.1  17  20080 615 ";
+  std::string file = ControlRecord(" 17  ") + "20080 615 ";
   for (size_t i = 0; i < 10; ++i) file += i < codes.size() ? codes[i] : kReset;
   return file;
 }
@@ -56,6 +58,13 @@ TEST(FreshnessTest, NewestCompleteCopyAgainstTheLimit) {
        "STALE: newest complete copy is code 0, 20/12/26 10:14, 2 days old (limit 2 days)", 1},
       {"six hours are hours, not a day", true, StateFile({"20080 255 "}), "1h",
        "STALE: newest complete copy is code 0, 22/12/26 04:15, 6 hours old (limit 1 hour)", 1},
+      {"a day and a half are hours", true, StateFile({"20079 255 "}), "2d",
+       "OK: newest complete copy is code 0, 21/12/26 04:15, 30 hours old", 0},
+      {"a stamp of this very minute", true, StateFile({"20080 615 "}), "1h",
+       "OK: newest complete copy is code 0, 22/12/26 10:15, 0 minutes old", 0},
+      {"a tie goes to the code the history lists first", true,
+       StateFile({kReset, kReset, "20080 600 ", kReset, kReset, "20080 600 "}), "1h",
+       "OK: newest complete copy is code 2, 22/12/26 10:00, 15 minutes old", 0},
       {"yesterday evening", true, StateFile({"20079 1335"}), "12h",
        "OK: newest complete copy is code 0, 21/12/26 22:15, 12 hours old", 0},
       {"a stamp in the future", true, StateFile({"20080 665 "}), "90m",
@@ -93,6 +102,95 @@ TEST(FreshnessTest, NewestCompleteCopyAgainstTheLimit) {
   }
 }
 
+// Ages count the real time elapsed: the stored local time is read through the zone's rules. In
+// Berlin summer time began on 28 March 2027 at 02:00 and ends on 31 October 2027 at 03:00, when
+// 02:00 to 02:59 are shown twice; a stamp there counts as the first showing, and the test clock
+// tells the second by its offset. A stamp more than a day ahead of the clock is no age at all.
+TEST(FreshnessTest, AgesAreRealTimeAcrossSummerTime) {
+  const struct {
+    const char* name;
+    const char* zone;
+    std::string clock;
+    std::string stamp;  // of code 0
+    std::vector<std::string> args;
+    std::string output;
+    int status;
+  } cases[] = {
+      {"an hour skipped in spring",
+       "Europe/Berlin",
+       "2027-03-28 03:10:00",
+       "20176 110 ",
+       {"--check", "30m"},
+       "OK: newest complete copy is code 0, 28/03/27 01:50, 20 minutes old\n",
+       0},
+      {"listed too",
+       "Europe/Berlin",
+       "2027-03-28 03:10:00",
+       "20176 110 ",
+       {"--list"},
+       "0\t2027-03-28T01:50\t20\n",
+       0},
+      {"a day over the change has 23 hours",
+       "Europe/Berlin",
+       "2027-03-28 10:00:00",
+       "20175 600 ",
+       {"--list"},
+       "0\t2027-03-27T10:00\t1380\n",
+       0},
+      {"an hour shown twice in autumn",
+       "Europe/Berlin",
+       "2027-10-31 02:35:00 +0100",
+       "20393 170 ",
+       {"--check", "1h"},
+       "OK: newest complete copy is code 0, 31/10/27 02:50, 45 minutes old\n",
+       0},
+      {"a day over it has 25 hours",
+       "Europe/Berlin",
+       "2027-11-01 01:00:00",
+       "20393 60  ",
+       {"--list"},
+       "0\t2027-10-31T01:00\t1500\n",
+       0},
+      {"a whole day ahead is a clock set back",
+       "UTC",
+       "2027-01-19 10:15:00",
+       "20109 615 ",
+       {"--check", "1h"},
+       "OK: newest complete copy is code 0, 20/01/27 10:15, 24 hours in the future\n",
+       0},
+      {"more is a wrong clock",
+       "UTC",
+       "2027-01-19 10:15:00",
+       "20109 616 ",
+       {"--check", "1h"},
+       "UNKNOWN: newest complete copy is code 0, 20/01/27 10:16, 24 hours in the future; the "
+       "clock or the stamp is wrong\n",
+       3},
+      {"years ahead",
+       "UTC",
+       "2027-01-19 10:15:00",
+       "36525 600 ",
+       {"--check", "36h"},
+       "UNKNOWN: newest complete copy is code 0, 31/12/71 10:00, 16416 days in the future; the "
+       "clock or the stamp is wrong\n",
+       3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir.File("Tavisel.dat"), StateFile({c.stamp}));
+    RunOptions options;
+    options.args = c.args;
+    options.clock = c.clock;
+    options.env = {std::string("TZ=") + c.zone};
+    RunResult result = RunTavisel(dir.path, options);
+    EXPECT_EQ(result.output, c.output);
+    std::string reason = c.output.substr(c.output.find(' ') + 1);
+    EXPECT_EQ(result.errors, c.status == 3 ? "tavisel: " + reason : "");
+    EXPECT_EQ(result.status, c.status);
+  }
+}
+
 // A monitor reads the one line, and 3 as a check that could not run.
 TEST(FreshnessTest, BadAgeIsUnknown) {
   for (const char* age : {"-1h", "2w", ""}) {
@@ -111,11 +209,11 @@ TEST(FreshnessTest, BadAgeIsUnknown) {
 }
 
 // A monitoring account that may only read the file can check it; the history report in the
-// same place still wants to write its empty records, and fails as designed.
+// same place still wants to reset a record that was never written, and fails as designed.
 TEST(FreshnessTest, ReaderWhoMayNotWriteCanCheck) {
   TempDir dir;
   std::string path = dir.File("Tavisel.dat");
-  std::string content = StateFile({"20080 600 "});
+  std::string content = StateFile({"20080 600 ", kZeros});
   WriteFile(path, content);
   std::filesystem::permissions(path, std::filesystem::perms(0444));
   std::filesystem::permissions(dir.path, std::filesystem::perms(0755));

@@ -14,21 +14,24 @@
 
 namespace {
 
-constexpr int kCodeCount = 10;
-
 // A code record whose day reads as 0 holds no stamp. On purpose the day alone decides, so that
 // a stamp at 00:00 is kept (README, "Platform notes").
 bool HoldsNoStamp() { return ParseNumber(FieldA()) == 0; }
 
+// A record without a stamp that is not already in its reset form. Such a record is left as it
+// is, so that a report on a file of stamps and reset records writes nothing, and so runs on a
+// file that its user may only read.
+bool NeedsReset() { return HoldsNoStamp() && !HoldsNeverUsedFields(); }
+
 // A record without a stamp is rewritten with zero stamps; under the lock it is read again
 // first, so that a stamp a backup run wrote meanwhile is never erased.
 CodeStamp LoadEntry(int code) {
-  int32_t record = code + kFirstCodeRecord;
+  int32_t record = CodeRecord(code);
   ReadRecord(record);
-  if (HoldsNoStamp()) {
+  if (NeedsReset()) {
     LockStateFile();
     ReadRecord(record);
-    if (HoldsNoStamp()) {
+    if (NeedsReset()) {
       SetNeverUsedFields();
       WriteRecord(record);
     }
@@ -55,6 +58,7 @@ void WriteAge(const CodeStamp& entry, float today) {
 }
 
 void ShowEntry(const CodeStamp& entry, float today) {
+  UseRecord(CodeRecord(entry.code));
   WriteToZone("");
   Write("Backup");
   Write(static_cast<float>(entry.code));
@@ -65,19 +69,6 @@ void ShowEntry(const CodeStamp& entry, float today) {
   Write(" is");
   WriteAge(entry, today);
   WriteLine(" Old");
-}
-
-// Most recent first (by day, then by time); equal stamps keep their order.
-void SortHistory(CodeStamp* entries, int count) {
-  bool exchanged = true;
-  while (exchanged) {
-    exchanged = false;
-    for (int i = 0; i + 1 < count; ++i) {
-      if (!IsMoreRecent(entries[i + 1], entries[i])) continue;
-      std::swap(entries[i], entries[i + 1]);
-      exchanged = true;
-    }
-  }
 }
 
 }  // namespace
@@ -92,6 +83,19 @@ void ShowHistory() {
   float today = DateToDayNumber(TodayDateText());
   for (const CodeStamp& entry : entries) {
     if (HoldsCompleteCopy(entry)) ShowEntry(entry, today);
+  }
+}
+
+// An exchange sort: equal stamps are never exchanged, so they keep their order.
+void SortHistory(CodeStamp* entries, int count) {
+  bool exchanged = true;
+  while (exchanged) {
+    exchanged = false;
+    for (int i = 0; i + 1 < count; ++i) {
+      if (!IsMoreRecent(entries[i + 1], entries[i])) continue;
+      std::swap(entries[i], entries[i + 1]);
+      exchanged = true;
+    }
   }
 }
 

@@ -1,3 +1,5 @@
+// history/ owns what the code records tell of the copies: the history report, the freshness
+// check and the last-run line. This unit: the report, and the stamps that all of them read.
 #pragma once
 
 /// The history report: the last-run line, then when each used code was last used and how long
@@ -20,3 +22,6 @@ bool HoldsCompleteCopy(const CodeStamp& stamp);
 
 /// True when stamp `a` is later than stamp `b`: by day, then by minutes.
 bool IsMoreRecent(const CodeStamp& a, const CodeStamp& b);
+
+/// Sorts stamps most recent first, by day and then by time; equal stamps keep their order.
+void SortHistory(CodeStamp* entries, int count);

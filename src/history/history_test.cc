@@ -14,6 +14,7 @@
 
 namespace {
 
+using testing_support::ControlRecord;
 using testing_support::kBanner;
 using testing_support::kNobody;
 using testing_support::kReset;
@@ -36,7 +37,7 @@ RunResult History(const TempDir& dir, const std::string& clock) {
 
 // The state file with records 1 and 2 as given and the ten code records after them.
 std::string StateFile(const std::string& last_run, const std::vector<std::string>& codes) {
-  std::string file = "v1.1  17  " + last_run;
+  std::string file = ControlRecord(" 17  ") + last_run;
   for (const std::string& record : codes) file += record;
   return file;
 }
@@ -151,12 +152,38 @@ TEST(HistoryTest, ReadOnlyFileFailsAtTheFirstResetAfterTheHeader) {
   options.args = {"/HISTORY"};
   options.uid = kNobody;
   RunResult result = RunTavisel(dir.path, options);
-  EXPECT_EQ(result.output.substr(0, sizeof kBanner - 1 + 38),
+  EXPECT_EQ(result.output.substr(0, kBanner.size() + 38),
             kBanner + std::string("Last Code was at 00:00 on 01/01/72\r\n\r\n"));
   EXPECT_NE(result.output.find("\r\n\r\nPath/File access error in module TAVISEL  at address "),
             std::string::npos);
   EXPECT_EQ(result.status, 75);
   EXPECT_EQ(ReadFile(path), "");
+}
+
+// Records already in their reset form are not written again, so a user who may only read the
+// file sees the report.
+TEST(HistoryTest, ReadOnlyFileOfStampsAndResetRecordsGivesTheReport) {
+  TempDir dir;
+  std::string path = dir.File("Tavisel.dat");
+  std::vector<std::string> codes(10, kReset);
+  codes[3] = " 7615 540 ";
+  std::string state = StateFile(" 7615 540 ", codes);
+  WriteFile(path, state);
+  const auto set_time = std::filesystem::file_time_type() + std::chrono::hours(1000);
+  ASSERT_NO_THROW(std::filesystem::last_write_time(path, set_time));
+  std::filesystem::permissions(path, std::filesystem::perms(0444));
+  std::filesystem::permissions(dir.path, std::filesystem::perms(0755));
+  RunOptions options;
+  options.args = {"/HISTORY"};
+  options.clock = "1992-11-05 10:15:00";
+  options.uid = kNobody;
+  RunResult result = RunTavisel(dir.path, options);
+  EXPECT_EQ(result.output, kBanner + std::string("Last Code was at 09:00 on 05/11/92\r\n\r\n") +
+                               k14 + "Backup 3 at 09:00 on 05/11/92 is 1 Hour Old\r\n");
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(ReadFile(path), state);
+  EXPECT_EQ(std::filesystem::last_write_time(path), set_time);
 }
 
 TEST(HistoryTest, FileOfTenStampedCodesIsNotWritten) {
@@ -173,6 +200,50 @@ TEST(HistoryTest, FileOfTenStampedCodesIsNotWritten) {
   ASSERT_FALSE(error) << error.message();
   EXPECT_EQ(written, set_time);
   EXPECT_EQ(ReadFile(path), StateFile(" 7615 600 ", codes));
+}
+
+// --history is the same report under its Unix name: the same bytes, the same resets written, the
+// same failure on a file that may only be read, and a missing file created alike.
+TEST(HistoryTest, HistoryOptionIsTheSameReport) {
+  const std::string kUsed =
+      StateFile(" 7615 540 ", {kZeros, " 7613 1290", kReset, " 7615 59  ", kZeros});
+  const struct {
+    const char* name;
+    bool file;
+    std::string content;
+    bool read_only;
+  } cases[] = {
+      {"records to reset", true, kUsed, false},
+      {"a file that may only be read", true, kUsed, true},
+      {"no file", false, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult results[2];
+    std::string files[2];
+    const char* words[] = {"/HISTORY", "--history"};
+    for (int i = 0; i < 2; ++i) {
+      TempDir dir;
+      std::string path = dir.File("Tavisel.dat");
+      if (c.file) WriteFile(path, c.content);
+      if (c.read_only) std::filesystem::permissions(path, std::filesystem::perms(0444));
+      std::filesystem::permissions(dir.path, std::filesystem::perms(0755));
+      RunOptions options;
+      options.args = {words[i]};
+      options.clock = "1992-11-05 10:15:00";
+      // As another user, so that the mode holds when the tests run as root.
+      if (c.read_only) options.uid = kNobody;
+      results[i] = RunTavisel(dir.path, options);
+      files[i] = ReadFile(path);
+    }
+    EXPECT_EQ(results[1].output, results[0].output);
+    EXPECT_EQ(results[1].errors, results[0].errors);
+    EXPECT_EQ(results[1].status, results[0].status);
+    EXPECT_EQ(files[1], files[0]);
+    EXPECT_EQ(results[0].status, c.read_only ? 75 : 0);
+    EXPECT_NE(results[0].output.find("Last Code was at"), std::string::npos);
+    EXPECT_EQ(files[0].size(), c.read_only ? c.content.size() : 120u);
+  }
 }
 
 }  // namespace

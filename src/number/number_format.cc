@@ -131,7 +131,12 @@ std::string FormatNumber(float x) {
     *--start = sign;
     return std::string(start, end);
   }
-  return std::string(1, sign) + LayOut(SevenDigits(magnitude));
+  return FormatNumberInGeneral(x);
+}
+
+std::string FormatNumberInGeneral(float x) {
+  if (x == 0) return " 0";
+  return std::string(1, std::signbit(x) ? '-' : ' ') + LayOut(SevenDigits(std::fabs(x)));
 }
 
 std::string FormatNumber(int16_t i) {

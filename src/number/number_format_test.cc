@@ -66,6 +66,21 @@ TEST(FormatNumberTest, Singles) {
   }
 }
 
+// The integer path must give the general text for every whole number a five-byte field
+// spells: up to 99999 in digits alone, and beyond that only with an exponent, so with at most
+// three significant digits.
+TEST(FormatNumberTest, WholeNumbersOfAFieldGiveTheGeneralText) {
+  auto expect_general = [](int32_t i) {
+    float x = static_cast<float>(i);
+    ASSERT_EQ(FormatNumber(x), FormatNumberInGeneral(x)) << i;
+    ASSERT_EQ(FormatNumber(-x), FormatNumberInGeneral(-x)) << -i;
+  };
+  for (int32_t i = 0; i <= 99999; ++i) expect_general(i);
+  for (int32_t digits = 1; digits <= 999; ++digits) {
+    for (int32_t i = digits * 10; i < 10000000; i *= 10) expect_general(i);
+  }
+}
+
 TEST(FormatNumberTest, Int16s) {
   struct {
     int16_t value;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "ascii.h"
 #include "failure/run_error.h"
 
 namespace {
@@ -17,17 +18,13 @@ char Peek(const Scanner& scanner) {
   return scanner.position < scanner.text->size() ? (*scanner.text)[scanner.position] : '\0';
 }
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // The next byte of a decimal number, blanks, tabs and line ends inside it skipped.
 char PeekInNumber(Scanner* scanner) {
   for (;; ++scanner->position) {
     char c = Peek(*scanner);
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return UpperAscii(c);
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return AsciiUpper(c);
   }
 }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Beyond this many places the value is out of range whatever the exponent (held at 32767)
 // adds, so the count of places is held here and the sum of the two cannot overflow.
@@ -163,7 +160,7 @@ int DigitValue(char c, uint32_t radix) {
 double RadixValue(Scanner* scanner) {
   ++scanner->position;
   uint32_t radix = 8;
-  char prefix = UpperAscii(Peek(*scanner));
+  char prefix = AsciiUpper(Peek(*scanner));
   if (prefix == 'H') radix = 16;
   if (prefix == 'H' || prefix == 'O') ++scanner->position;
   bool negative = Peek(*scanner) == '-';

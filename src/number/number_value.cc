@@ -32,3 +32,15 @@ int16_t RoundToInt16(long double x) {
 int32_t RoundToInt32(long double x) {
   return static_cast<int32_t>(RoundInRange(x, -2147483648.0L, 2147483647.0L));
 }
+
+bool IsWholeWithin(float x, int32_t limit, int32_t* whole) {
+  // Written so that a NaN fails the test too.
+  if (!(x >= static_cast<float>(-limit) && x <= static_cast<float>(limit))) return false;
+  *whole = static_cast<int32_t>(x);
+  return static_cast<float>(*whole) == x;
+}
+
+int32_t FloorQuotient(int32_t a, int32_t b) {
+  int32_t quotient = a / b;
+  return quotient * b > a ? quotient - 1 : quotient;
+}

@@ -1,6 +1,7 @@
-// The contracts between the program and the operating system. One source per platform fulfils
-// them (posix.cc, windows.cc), and the clock lives in a source of its own beside it, so that a
-// test build can link a set clock instead. No other source calls the system.
+// platform/ owns every call of the operating system. This header: the contracts between the
+// program and the system. One source per platform fulfils them (posix.cc, windows.cc), and the
+// clock lives in a source of its own beside it, so that a test build can link a set clock
+// instead. No other source calls the system.
 #pragma once
 
 #include <cstddef>
@@ -18,10 +19,17 @@ struct LocalTime {
   int minute = 0;  ///< 0 to 59
   int second = 0;  ///< 0 to 59 (60 in a leap second)
   long nanosecond = 0;
+  int64_t epoch_seconds = 0;  ///< of a clock reading: the same moment, in seconds since 1970 UTC
 };
 
-/// Reads the local date and time of day from the system clock.
+/// Reads the local date and time of day from the system clock, with the moment it stands for.
 LocalTime ReadLocalTime();
+
+/// The moment of a local date and time (seconds and nanoseconds aside), in seconds since
+/// 1970-01-01 00:00 UTC, by the system's time-zone rules. A time that the clock shows twice
+/// counts as its first showing; one that it skips is moved as the system moves it. Gives false
+/// when the system cannot tell.
+bool SecondsOfLocalTime(const LocalTime& time, int64_t* seconds);
 
 /// Readies the process before anything else runs: no file the program opens can take the place
 /// of standard input, output or error; writes refused by a closed pipe or a size limit fail
@@ -76,12 +84,13 @@ struct Outcome {
 
 /// Opens a file of the current folder for reading and writing without any lock, creating it
 /// empty when missing, falling back to write-only and then read-only access. Never blocks;
-/// refuses anything but a regular file or a device, and a link that another user planted in a
-/// folder that others may write.
+/// refuses anything but a regular file or a character device, a link that another user owns,
+/// and, in a folder that others may write, a file that another user owns.
 Outcome OpenSharedFile(const char* name, FileHandle* handle);
 
-/// Opens a file for reading only, never creating it; `*missing` tells that it does not exist.
-/// Where its folder is gone, fails as opening it would.
+/// Opens a file for reading only, never creating it; `*missing` tells that it does not exist,
+/// and the reason then says so in the system's words. Where its folder is gone, fails as opening
+/// it would.
 Outcome OpenFileForReading(const char* name, FileHandle* handle, bool* missing);
 
 /// Opens a file as OpenSharedFile does, but never creates it: `*missing` tells that it does not
@@ -130,10 +139,17 @@ std::string CurrentFolder();
 /// Makes `path` the current folder, named as the program's arguments name it.
 Outcome ChangeFolder(const std::string& path);
 
+/// How a run of the command interpreter went.
+struct CommandEnd {
+  bool started = false;  ///< the interpreter was started, so the command may have run
+  int exit_status = 0;   ///< 128 plus the signal number when a signal ended the command
+  int passed_on = 0;     ///< a signal to end the program that went on to the command instead
+};
+
 /// Runs `command` through the command interpreter that COMSPEC names (or the platform's own
-/// shell) and waits for it. Gives the command's exit status (128 plus the signal number when a
-/// signal ended it), or the error number and reason when the interpreter could not start.
-Outcome RunInterpreter(const std::string& command, int* exit_status);
+/// shell) and waits for it; a signal to end the program goes on to the command. Gives the
+/// error number and reason when the interpreter could not start or its status not be had.
+Outcome RunInterpreter(const std::string& command, CommandEnd* end);
 
 /// Ends the process with the given exit status.
 [[noreturn]] void ExitProcess(int status);

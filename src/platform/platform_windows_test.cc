@@ -16,6 +16,7 @@
 
 namespace {
 
+using testing_support::ControlRecord;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -55,6 +56,35 @@ TEST(WindowsTextTest, Utf8AndUtf16RoundTrip) {
   EXPECT_EQ(platform::Widen("a\xFF"
                             "b"),
             L"a\uFFFDb");
+}
+
+// The device failures that end the program when a write to standard output meets them, on a
+// disk and on a character device; the other refusals only lose the bytes.
+TEST(WindowsDeviceFailureTest, SystemErrorsGiveTheDeviceFailureTable) {
+  struct {
+    DWORD error;
+    int disk;
+    int char_device;
+  } cases[] = {
+      {ERROR_SHARING_VIOLATION, kPermissionDenied, kPermissionDenied},
+      {ERROR_LOCK_VIOLATION, kPermissionDenied, kPermissionDenied},
+      {ERROR_WRITE_PROTECT, kPermissionDenied, kPermissionDenied},
+      {ERROR_BAD_UNIT, kDeviceUnavailable, kDeviceUnavailable},
+      {ERROR_NOT_READY, kDiskNotReady, kDeviceTimeout},
+      {ERROR_NOT_DOS_DISK, kDiskMediaError, kDeviceIoError},
+      {ERROR_OUT_OF_PAPER, kOutOfPaper, kOutOfPaper},
+      {ERROR_WRITE_FAULT, kDeviceFault, kDeviceFault},
+      {ERROR_CRC, kDeviceIoError, kDeviceIoError},
+      {ERROR_SECTOR_NOT_FOUND, kDeviceIoError, kDeviceIoError},
+      {ERROR_GEN_FAILURE, kDeviceIoError, kDeviceIoError},
+      {ERROR_NO_DATA, 0, 0},
+      {ERROR_DISK_FULL, 0, 0},
+      {ERROR_ACCESS_DENIED, 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::DeviceFailureNumber(c.error, false), c.disk) << c.error;
+    EXPECT_EQ(platform::DeviceFailureNumber(c.error, true), c.char_device) << c.error;
+  }
 }
 
 std::string FileIn(const TempDir& dir) { return dir.File("Tavisel.dat"); }
@@ -113,7 +143,7 @@ TEST(WindowsStateFileTest, ReadingOnlyTellsAMissingFileAndNeverCreatesIt) {
 // was (a write-protected medium gives 70), otherwise with the access error.
 TEST(WindowsStateFileTest, WriteThroughANarrowerAccessFailsAsTheRefusal) {
   TempDir dir;
-  WriteFile(FileIn(dir), "v1.1  3   ");
+  WriteFile(FileIn(dir), ControlRecord(" 3   "));
   platform::FileHandle handle;
   bool missing = false;
   ASSERT_EQ(platform::OpenFileForReading(FileIn(dir).c_str(), &handle, &missing).error, 0);
@@ -123,7 +153,7 @@ TEST(WindowsStateFileTest, WriteThroughANarrowerAccessFailsAsTheRefusal) {
   EXPECT_EQ(platform::WriteAt(handle, 0, "x", 1, &put).error, kPermissionDenied);
   EXPECT_EQ(put, 0u);
   platform::CloseFile(handle);
-  EXPECT_EQ(ReadFile(FileIn(dir)), "v1.1  3   ");
+  EXPECT_EQ(ReadFile(FileIn(dir)), ControlRecord(" 3   "));
 }
 
 HANDLE Hold(const std::string& path, DWORD access, DWORD share) {
@@ -131,16 +161,22 @@ HANDLE Hold(const std::string& path, DWORD access, DWORD share) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// Another program that lets others read, but not write, leaves the reading modes working.
-TEST(WindowsStateFileTest, HolderThatSharesOnlyReadingRefusesTheSharedOpen) {
+// Another program that lets others read, but not write: the open falls back to reading, so
+// the reading modes work, and a write fails as a holder's share does.
+TEST(WindowsStateFileTest, HolderThatSharesOnlyReadingLeavesReadingOpen) {
   TempDir dir;
   HANDLE holder = Hold(FileIn(dir), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  DWORD put_by_holder = 0;
+  ASSERT_TRUE(::WriteFile(holder, "v1.1  3   ", 10, &put_by_holder, nullptr));
   platform::FileHandle handle;
-  EXPECT_EQ(platform::OpenSharedFile(FileIn(dir).c_str(), &handle).error, kPermissionDenied);
-  bool missing = true;
-  EXPECT_EQ(platform::OpenFileForReading(FileIn(dir).c_str(), &handle, &missing).error, 0);
-  EXPECT_FALSE(missing);
+  ASSERT_EQ(platform::OpenSharedFile(FileIn(dir).c_str(), &handle).error, 0);
+  char data[10] = {};
+  size_t got = 0;
+  EXPECT_EQ(platform::ReadAt(handle, 0, data, 10, &got).error, 0);
+  EXPECT_EQ(std::string(data, got), "v1.1  3   ");
+  size_t put = 0;
+  EXPECT_EQ(platform::WriteAt(handle, 0, "x", 1, &put).error, kPermissionDenied);
   platform::CloseFile(handle);
   CloseHandle(holder);
 }

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -111,39 +112,53 @@ std::string FolderOf(const char* name) {
   return slash == name ? "/" : std::string(name, static_cast<size_t>(slash - name));
 }
 
-// The rule of the kernel's protected_symlinks, applied wherever others than its owner may write
-// the folder, sticky or not: a link there is followed only when the running user or the
-// folder's owner owns it.
+// A link is followed only when the running user owns it, whoever owns the folder: a link that
+// another user made could make a run as root write any file, and the folder's owner may be
+// that user.
 bool MayFollowLink(const char* name, struct stat* link) {
-  struct stat folder {};
-  if (lstat(name, link) != 0 || stat(FolderOf(name).c_str(), &folder) != 0) return false;
-  if ((folder.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
-  return link->st_uid == geteuid() || link->st_uid == folder.st_uid;
+  return lstat(name, link) == 0 && link->st_uid == geteuid();
 }
 
-// Opens the name itself, or the file a trusted link names; `*refused_link` tells of a link
-// that may not be followed, or one that was changed while it was opened.
-int OpenName(const char* name, int flags, bool* refused_link) {
+// In a folder that others may write, a file that another user owns may have been planted there
+// to give the run its cursor and stamps.
+bool IsPlanted(const char* name, int fd) {
+  struct stat file {};
+  struct stat folder {};
+  if (fstat(fd, &file) != 0 || file.st_uid == geteuid()) return false;
+  if (stat(FolderOf(name).c_str(), &folder) != 0) return true;
+  return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+enum class Distrust { kNone, kLink, kPlantedFile };
+
+// Opens the name itself, or the file that the running user's own link names; `*distrust` tells
+// of a link that may not be followed (or one changed while it was opened), or of a planted file.
+int OpenName(const char* name, int flags, Distrust* distrust) {
   int fd = OpenRetrying(name, flags | O_NOFOLLOW);
+  if (fd >= 0 && IsPlanted(name, fd)) {
+    close(fd);
+    *distrust = Distrust::kPlantedFile;
+    return -1;
+  }
   if (fd >= 0 || errno != ELOOP) return fd;
   struct stat checked {};
   struct stat now {};
   if (!MayFollowLink(name, &checked)) {
-    *refused_link = true;
+    *distrust = Distrust::kLink;
     return -1;
   }
   fd = OpenRetrying(name, flags);
   if (fd >= 0 && (lstat(name, &now) != 0 || now.st_ino != checked.st_ino ||
                   now.st_dev != checked.st_dev || now.st_uid != checked.st_uid)) {
     close(fd);
-    *refused_link = true;
+    *distrust = Distrust::kLink;
     return -1;
   }
   return fd;
 }
 
-// A regular file, or a device that the user named: nothing that could block or mislead a
-// record's read or write.
+// A regular file, or a character device that the user named (/dev/null): nothing that could
+// block or mislead a record's read or write, and no disk's blocks.
 Outcome Adopt(int fd, int refusal, FileHandle* handle) {
   struct stat info {};
   if (fstat(fd, &info) != 0) {
@@ -151,7 +166,7 @@ Outcome Adopt(int fd, int refusal, FileHandle* handle) {
     close(fd);
     return Failed(err, kOpen);
   }
-  if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode) && !S_ISBLK(info.st_mode)) {
+  if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode)) {
     close(fd);
     return {kPathFileAccessError, "not a regular file"};
   }
@@ -161,8 +176,10 @@ Outcome Adopt(int fd, int refusal, FileHandle* handle) {
   return {};
 }
 
-const Outcome kRefusedLink = {kPathFileAccessError,
-                              "a link that another user owns, in a folder that others may write"};
+Outcome Distrusted(Distrust distrust) {
+  if (distrust == Distrust::kLink) return {kPathFileAccessError, "a link that another user owns"};
+  return {kPathFileAccessError, "a file that another user owns, in a folder that others may write"};
+}
 
 int Descriptor(FileHandle handle) { return static_cast<int>(handle.value); }
 
@@ -245,49 +262,135 @@ void WriteStderr(const std::string& text) { WriteAll(STDERR_FILENO, text.data(),
 
 namespace {
 
-// A signal that ends the wait for a key: the read returns, and the terminal is restored.
-void EndWait(int) {}
+// The terminal as the key prompt found it, and as the prompt sets it: no echo, no line
+// editing, and Ctrl-C and Ctrl-\ are keys like any other.
+struct termios g_found_modes;
+struct termios g_prompt_modes;
+volatile sig_atomic_t g_wait_ended = 0;
 
-constexpr int kSignalsThatEndTheWait[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// A signal that would end the program ends the wait instead, and puts the terminal back at
+// once; the handler is taken off as it runs, so that a second one ends the program.
+void EndWait(int) {
+  int err = errno;
+  g_wait_ended = 1;
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_found_modes);
+  errno = err;
+}
 
-// The rest of a key that sends several bytes (a cursor or function key) comes at once.
-void TakeRestOfKey() {
-  struct termios now {};
-  tcgetattr(STDIN_FILENO, &now);
-  now.c_cc[VMIN] = 0;
-  now.c_cc[VTIME] = 1;
-  tcsetattr(STDIN_FILENO, TCSANOW, &now);
-  char rest[16];
-  while (read(STDIN_FILENO, rest, sizeof rest) > 0) {
+// A shell puts its own modes back when a job stops; continued, the prompt's go on again, once
+// the terminal is the program's.
+void Resume(int) {
+  int err = errno;
+  if (!g_wait_ended && tcgetpgrp(STDIN_FILENO) == getpgrp()) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_prompt_modes);
   }
+  errno = err;
+}
+
+// Stopping, continuing, a child and a window are no reasons to end; SIGKILL cannot be caught.
+constexpr int kSignalsThatLeaveTheProgram[] = {SIGKILL, SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU,
+                                               SIGCONT, SIGCHLD, SIGURG,  SIGWINCH};
+
+// The signals that end the program where they are at their defaults.
+bool EndsTheProgram(int signal_number) {
+  for (int leaves : kSignalsThatLeaveTheProgram) {
+    if (leaves == signal_number) return false;
+  }
+  struct sigaction current {};
+  return sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_DFL;
+}
+
+// The signals of the wait are held back but while it waits for input; SIGTTOU is too, so that
+// putting the terminal back from the background does not stop the program.
+struct KeyWait {
+  struct sigaction previous[NSIG];
+  bool taken[NSIG];
+  sigset_t held;
+  sigset_t mask;
+};
+
+void SetHandler(int signal_number, void (*handler)(int), int flags, KeyWait* wait) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_mask = wait->held;
+  action.sa_flags = flags;
+  wait->taken[signal_number] =
+      sigaction(signal_number, &action, &wait->previous[signal_number]) == 0;
+}
+
+void StartKeyWait(KeyWait* wait) {
+  g_wait_ended = 0;
+  sigemptyset(&wait->held);
+  sigaddset(&wait->held, SIGTTOU);
+  bool ends[NSIG] = {};
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    ends[signal_number] = EndsTheProgram(signal_number);
+    if (ends[signal_number]) sigaddset(&wait->held, signal_number);
+  }
+  sigprocmask(SIG_BLOCK, &wait->held, &wait->mask);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    wait->taken[signal_number] = false;
+    if (ends[signal_number]) SetHandler(signal_number, EndWait, SA_RESETHAND, wait);
+  }
+  SetHandler(SIGCONT, Resume, SA_RESTART, wait);
+}
+
+// The terminal goes back before the handlers, so that no signal finds it changed.
+void EndKeyWait(KeyWait* wait) {
+  sigprocmask(SIG_BLOCK, &wait->held, nullptr);
+  g_wait_ended = 1;
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_found_modes);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (wait->taken[signal_number]) {
+      sigaction(signal_number, &wait->previous[signal_number], nullptr);
+    }
+  }
+  sigprocmask(SIG_SETMASK, &wait->mask, nullptr);
+}
+
+// Waits for input with the signals of the wait let through, so that none can come between a
+// look at the flag and the wait; -1 when it ends without a key.
+int AwaitInput(const sigset_t& let_through, const struct timespec* limit) {
+  while (!g_wait_ended) {
+    fd_set input;
+    FD_ZERO(&input);
+    FD_SET(STDIN_FILENO, &input);
+    int ready = pselect(STDIN_FILENO + 1, &input, nullptr, nullptr, limit, &let_through);
+    if (ready >= 0) return ready;
+    if (errno != EINTR) return -1;
+  }
+  return -1;
+}
+
+// The rest of a key that sends several bytes (a cursor or function key) comes at once; what
+// is there within a tenth of a second is taken, in one read, so that no typing holds it.
+void TakeRestOfKey(const sigset_t& let_through) {
+  struct timespec soon = {0, 100 * 1000 * 1000};
+  if (AwaitInput(let_through, &soon) <= 0) return;
+  char rest[64];
+  ssize_t dropped = read(STDIN_FILENO, rest, sizeof rest);
+  static_cast<void>(dropped);
 }
 
 }  // namespace
 
 void WaitForKey() {
-  struct termios saved {};
-  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
-  struct sigaction end_wait {};
-  end_wait.sa_handler = EndWait;  // without SA_RESTART: the read is interrupted
-  struct sigaction previous[std::size(kSignalsThatEndTheWait)];
-  for (size_t i = 0; i < std::size(kSignalsThatEndTheWait); ++i) {
-    sigaction(kSignalsThatEndTheWait[i], &end_wait, &previous[i]);
-  }
-  // Without ISIG, Ctrl-C and Ctrl-\ are keys like any other.
-  struct termios quiet = saved;
-  quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
-  quiet.c_cc[VMIN] = 1;
-  quiet.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+  if (tcgetattr(STDIN_FILENO, &g_found_modes) != 0) return;
+  g_prompt_modes = g_found_modes;
+  g_prompt_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+  g_prompt_modes.c_cc[VMIN] = 1;
+  g_prompt_modes.c_cc[VTIME] = 0;
+  KeyWait wait;
+  StartKeyWait(&wait);
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_prompt_modes);
   Pause(kKeyPauseNanoseconds);
   // Keys typed before the prompt was seen must not answer it.
   tcflush(STDIN_FILENO, TCIFLUSH);
   char key;
-  if (read(STDIN_FILENO, &key, 1) == 1) TakeRestOfKey();
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-  for (size_t i = 0; i < std::size(kSignalsThatEndTheWait); ++i) {
-    sigaction(kSignalsThatEndTheWait[i], &previous[i], nullptr);
+  if (AwaitInput(wait.mask, nullptr) > 0 && read(STDIN_FILENO, &key, 1) == 1) {
+    TakeRestOfKey(wait.mask);
   }
+  EndKeyWait(&wait);
 }
 
 namespace {
@@ -303,14 +406,14 @@ Outcome FolderGone(const char* name) {
 
 // After the read-write open of `fd`: a narrower access where that one was refused, and the
 // file adopted.
-Outcome OpenNarrower(const char* name, int fd, bool refused_link, FileHandle* handle) {
+Outcome OpenNarrower(const char* name, int fd, Distrust distrust, FileHandle* handle) {
   int refusal = 0;
   for (int flags : {O_WRONLY, O_RDONLY}) {
-    if (fd >= 0 || refused_link || !IsAccessRefusal(errno)) break;
+    if (fd >= 0 || distrust != Distrust::kNone || !IsAccessRefusal(errno)) break;
     if (refusal == 0) refusal = errno;
-    fd = OpenName(name, flags, &refused_link);
+    fd = OpenName(name, flags, &distrust);
   }
-  if (refused_link) return kRefusedLink;
+  if (distrust != Distrust::kNone) return Distrusted(distrust);
   if (fd < 0) return Failed(errno, kOpen);
   return Adopt(fd, refusal, handle);
 }
@@ -318,25 +421,25 @@ Outcome OpenNarrower(const char* name, int fd, bool refused_link, FileHandle* ha
 }  // namespace
 
 Outcome OpenSharedFile(const char* name, FileHandle* handle) {
-  bool refused_link = false;
+  Distrust distrust = Distrust::kNone;
   bool created = false;
-  int fd = OpenName(name, O_RDWR, &refused_link);
-  if (fd < 0 && !refused_link && errno == ENOENT) {
-    fd = OpenName(name, O_RDWR | O_CREAT, &refused_link);
-    if (fd < 0 && !refused_link) return Failed(errno, kOpen);
+  int fd = OpenName(name, O_RDWR, &distrust);
+  if (fd < 0 && distrust == Distrust::kNone && errno == ENOENT) {
+    fd = OpenName(name, O_RDWR | O_CREAT, &distrust);
+    if (fd < 0 && distrust == Distrust::kNone) return Failed(errno, kOpen);
     created = fd >= 0;
   }
-  Outcome outcome = OpenNarrower(name, fd, refused_link, handle);
+  Outcome outcome = OpenNarrower(name, fd, distrust, handle);
   handle->created = created && outcome.error == 0;
   return outcome;
 }
 
 Outcome OpenSharedFileIfPresent(const char* name, FileHandle* handle, bool* missing) {
-  bool refused_link = false;
-  int fd = OpenName(name, O_RDWR, &refused_link);
-  *missing = fd < 0 && !refused_link && errno == ENOENT;
+  Distrust distrust = Distrust::kNone;
+  int fd = OpenName(name, O_RDWR, &distrust);
+  *missing = fd < 0 && distrust == Distrust::kNone && errno == ENOENT;
   if (*missing) return {};
-  return OpenNarrower(name, fd, refused_link, handle);
+  return OpenNarrower(name, fd, distrust, handle);
 }
 
 // The effective user's right to add a name to the folder, as the open that creates it checks.
@@ -355,15 +458,15 @@ Outcome ProbeWrite(FileHandle handle) {
 }
 
 Outcome OpenFileForReading(const char* name, FileHandle* handle, bool* missing) {
-  bool refused_link = false;
-  int fd = OpenName(name, O_RDONLY, &refused_link);
-  *missing = fd < 0 && !refused_link && errno == ENOENT;
+  Distrust distrust = Distrust::kNone;
+  int fd = OpenName(name, O_RDONLY, &distrust);
+  *missing = fd < 0 && distrust == Distrust::kNone && errno == ENOENT;
   if (*missing) {
     Outcome gone = FolderGone(name);
     *missing = gone.error == 0;
-    return gone;
+    return *missing ? Outcome{0, strerror(ENOENT)} : gone;
   }
-  if (refused_link) return kRefusedLink;
+  if (distrust != Distrust::kNone) return Distrusted(distrust);
   if (fd < 0) return Failed(errno, kOpen);
   return Adopt(fd, 0, handle);
 }
@@ -388,6 +491,8 @@ Outcome ReadAt(FileHandle handle, int64_t offset, char* data, size_t size, size_
     ssize_t n = pread(Descriptor(handle), data + *got, size - *got,
                       static_cast<off_t>(offset + static_cast<int64_t>(*got)));
     if (n < 0 && errno == EINTR) continue;
+    // A file opened write-only fails its reads as its read-write open was refused.
+    if (n < 0 && errno == EBADF && handle.refusal != 0) return Failed(handle.refusal, kTransfer);
     if (n < 0) return Failed(errno, kTransfer);
     if (n == 0) break;
     *got += static_cast<size_t>(n);
@@ -459,18 +564,78 @@ const char* InterpreterPath() {
   return "/bin/sh";
 }
 
+// The signals that ask the program to end while its command runs: they go on to the command,
+// which ends (or not) as its own settings say, and the program waits for it.
+constexpr int kPassedToTheCommand[] = {SIGTERM, SIGHUP};
+
+volatile sig_atomic_t g_command_pid = 0;
+volatile sig_atomic_t g_passed_on = 0;
+
+void PassToTheCommand(int signal_number) {
+  int err = errno;
+  if (g_passed_on == 0) g_passed_on = signal_number;
+  if (g_command_pid > 0) kill(static_cast<pid_t>(g_command_pid), signal_number);
+  errno = err;
+}
+
+// The signals whose settings the program changes while it waits.
+constexpr int kSettledSignals[] = {SIGINT, SIGQUIT, SIGCHLD, SIGTERM, SIGHUP};
+
+using Handler = void (*)(int);
+
+// The interrupt keys are for the command, as with system(3); a SIGCHLD that the caller ignored
+// would take the command's status away; an end asked of the program goes on to the command,
+// unless the caller ignored it.
+Handler WhileWaiting(int signal_number) {
+  if (signal_number == SIGINT || signal_number == SIGQUIT) return SIG_IGN;
+  if (signal_number == SIGCHLD) return SIG_DFL;
+  return IgnoredNow(signal_number) ? SIG_IGN : PassToTheCommand;
+}
+
+struct WaitSettings {
+  struct sigaction saved[std::size(kSettledSignals)];
+  sigset_t caller_mask;
+};
+
+// The signals to pass on are held back until the command's process is known, so that none is
+// lost between its start and the wait.
+void SettleForTheWait(WaitSettings* settings) {
+  g_command_pid = 0;
+  g_passed_on = 0;
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signal_number : kPassedToTheCommand) sigaddset(&held, signal_number);
+  sigprocmask(SIG_BLOCK, &held, &settings->caller_mask);
+  for (size_t i = 0; i < std::size(kSettledSignals); ++i) {
+    struct sigaction action {};
+    action.sa_handler = WhileWaiting(kSettledSignals[i]);
+    action.sa_mask = held;
+    action.sa_flags = SA_RESTART;
+    sigaction(kSettledSignals[i], &action, &settings->saved[i]);
+  }
+}
+
+// A signal that came after the command ended still counts, until the caller's settings are back.
+void Unsettle(const WaitSettings& settings) {
+  sigprocmask(SIG_SETMASK, &settings.caller_mask, nullptr);
+  for (size_t i = 0; i < std::size(kSettledSignals); ++i) {
+    sigaction(kSettledSignals[i], &settings.saved[i], nullptr);
+  }
+}
+
 // As system(3) does, the command gets what the caller left: the signals at their defaults
-// unless the caller ignored them, and no signal blocked.
-void PassOnSignals(posix_spawnattr_t* attr) {
+// unless the caller ignored them, and the caller's mask of blocked signals.
+void PassOnSignals(posix_spawnattr_t* attr, const sigset_t& caller_mask) {
   sigset_t defaults;
   sigemptyset(&defaults);
   for (int signal_number : kPassedOnSignals) {
     if (!sigismember(&g_ignored_at_start, signal_number)) sigaddset(&defaults, signal_number);
   }
-  sigset_t empty;
-  sigemptyset(&empty);
+  for (int signal_number : kPassedToTheCommand) {
+    if (!IgnoredNow(signal_number)) sigaddset(&defaults, signal_number);
+  }
   posix_spawnattr_setsigdefault(attr, &defaults);
-  posix_spawnattr_setsigmask(attr, &empty);
+  posix_spawnattr_setsigmask(attr, &caller_mask);
   posix_spawnattr_setflags(attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 }
 
@@ -483,33 +648,37 @@ std::vector<std::string> InterpreterArguments(const char* path, const std::strin
   return words;
 }
 
-// Waits for the child; gives its exit status, 128 plus the signal that ended it.
-int WaitFor(pid_t pid) {
+// Waits for the child to end and takes its status: its exit status, 128 plus the signal that
+// ended it. It is taken only once the child has ended, so that until then a signal passed on
+// reaches the child and never another process of the same number. Gives errno, or 0.
+int WaitFor(pid_t pid, int* exit_status) {
+  siginfo_t ended{};
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) != 0) {
+    if (errno != EINTR) return errno;
   }
-  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  g_command_pid = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return errno;
+  }
+  *exit_status = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  return 0;
+}
+
+Outcome StartFailed(const char* path, int err) {
+  return {err == ENOMEM || err == EAGAIN ? kOutOfMemory : kIllegalFunctionCall,
+          std::string("cannot start the interpreter ") + path + ": " + strerror(err)};
 }
 
 }  // namespace
 
-Outcome RunInterpreter(const std::string& command, int* exit_status) {
+Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
   const char* path = InterpreterPath();
+  WaitSettings settings;
+  SettleForTheWait(&settings);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  PassOnSignals(&attr);
-  // The interrupt key is for the command, not for the program waiting on it; and a SIGCHLD
-  // that the caller ignored would take the command's status away.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  struct sigaction saved_int {};
-  struct sigaction saved_quit {};
-  struct sigaction saved_child {};
-  sigaction(SIGINT, &ignore, &saved_int);
-  sigaction(SIGQUIT, &ignore, &saved_quit);
-  sigaction(SIGCHLD, &default_action, &saved_child);
+  PassOnSignals(&attr, settings.caller_mask);
   std::vector<std::string> words = InterpreterArguments(path, command);
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -517,13 +686,58 @@ Outcome RunInterpreter(const std::string& command, int* exit_status) {
   pid_t pid = 0;
   int err = posix_spawn(&pid, path, nullptr, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
-  if (err == 0) *exit_status = WaitFor(pid);
-  sigaction(SIGINT, &saved_int, nullptr);
-  sigaction(SIGQUIT, &saved_quit, nullptr);
-  sigaction(SIGCHLD, &saved_child, nullptr);
+  *end = CommandEnd{};
+  end->started = err == 0;
+  if (end->started) {
+    g_command_pid = pid;
+    sigprocmask(SIG_SETMASK, &settings.caller_mask, nullptr);
+    err = WaitFor(pid, &end->exit_status);
+  }
+  Unsettle(settings);
+  end->passed_on = g_passed_on;
+  if (!end->started) return StartFailed(path, err);
   if (err == 0) return {};
-  return {err == ENOMEM || err == EAGAIN ? kOutOfMemory : kIllegalFunctionCall,
-          std::string("cannot start the interpreter ") + path + ": " + strerror(err)};
+  // Without the status nothing tells that the copy is whole.
+  return {kIllegalFunctionCall, std::string("cannot collect the status of the interpreter ") +
+                                    path + ": " + strerror(err)};
+}
+
+namespace {
+
+// mktime's moment for the minute of `time` with the given summer-time flag; true when the
+// system shows that very minute for it (or when the flag is left to the system).
+bool MomentAs(const LocalTime& time, int is_summer_time, time_t* moment) {
+  struct tm fields {};
+  fields.tm_year = time.year - 1900;
+  fields.tm_mon = time.month - 1;
+  fields.tm_mday = time.day;
+  fields.tm_hour = time.hour;
+  fields.tm_min = time.minute;
+  fields.tm_isdst = is_summer_time;
+  *moment = mktime(&fields);
+  if (*moment == static_cast<time_t>(-1)) return false;
+  return is_summer_time < 0 || (fields.tm_year == time.year - 1900 &&
+                                fields.tm_mon == time.month - 1 && fields.tm_mday == time.day &&
+                                fields.tm_hour == time.hour && fields.tm_min == time.minute);
+}
+
+}  // namespace
+
+bool SecondsOfLocalTime(const LocalTime& time, int64_t* seconds) {
+  // Each flag is tried, so that a minute shown twice, when summer time ends, counts as its
+  // first showing whatever mktime would guess.
+  bool found = false;
+  time_t earliest = 0;
+  for (int is_summer_time : {1, 0}) {
+    time_t moment = 0;
+    if (!MomentAs(time, is_summer_time, &moment) || (found && moment >= earliest)) continue;
+    earliest = moment;
+    found = true;
+  }
+  // A minute that the clock skips is moved as mktime moves it.
+  if (!found && !MomentAs(time, -1, &earliest)) return false;
+  *seconds = static_cast<int64_t>(earliest);
+  return true;
 }
 
 void ExitProcess(int status) { _exit(status); }

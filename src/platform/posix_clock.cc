@@ -18,6 +18,7 @@ LocalTime ReadLocalTime() {
   result.minute = local.tm_min;
   result.second = local.tm_sec;
   result.nanosecond = now.tv_nsec;
+  result.epoch_seconds = static_cast<int64_t>(now.tv_sec);
   return result;
 }
 

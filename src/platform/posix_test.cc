@@ -17,6 +17,7 @@
 
 namespace {
 
+using testing_support::ControlRecord;
 using testing_support::kBanner;
 using testing_support::kFirstRunFile;
 using testing_support::kNobody;
@@ -25,6 +26,7 @@ using testing_support::ReadFile;
 using testing_support::RunOptions;
 using testing_support::RunResult;
 using testing_support::RunTavisel;
+using testing_support::StdoutTarget;
 using testing_support::TempDir;
 using testing_support::TerminalStep;
 using testing_support::WriteFile;
@@ -37,16 +39,18 @@ RunOptions BackupRun(const std::string& command = "echo @ > ran") {
   return options;
 }
 
-// The signals among `candidates` that the command found ignored, from the kernel's mask.
-std::set<int> IgnoredByTheCommand(const RunResult& result, const std::vector<int>& candidates) {
-  size_t at = result.output.find("SigIgn:\t");
-  std::set<int> ignored;
-  if (at == std::string::npos) return ignored;
+// The signals among `candidates` in one of the kernel's masks that the command showed
+// ("SigIgn", "SigBlk").
+std::set<int> InTheCommandsMask(const RunResult& result, const std::string& mask_name,
+                                const std::vector<int>& candidates) {
+  size_t at = result.output.find(mask_name + ":\t");
+  std::set<int> found;
+  if (at == std::string::npos) return found;
   unsigned long long mask = std::stoull(result.output.substr(at + 8, 16), nullptr, 16);
   for (int signal_number : candidates) {
-    if ((mask >> (signal_number - 1)) & 1) ignored.insert(signal_number);
+    if ((mask >> (signal_number - 1)) & 1) found.insert(signal_number);
   }
-  return ignored;
+  return found;
 }
 
 // As system(3) does: the command finds ignored exactly what the caller left ignored, whatever
@@ -61,7 +65,28 @@ TEST(PosixTest, CommandKeepsTheSignalsTheCallerIgnored) {
     RunOptions options = BackupRun("grep SigIgn /proc/self/status");
     options.ignored_signals = ignored;
     RunResult result = RunTavisel(dir.path, options);
-    EXPECT_EQ(IgnoredByTheCommand(result, kPassedOn), std::set<int>(ignored.begin(), ignored.end()))
+    EXPECT_EQ(InTheCommandsMask(result, "SigIgn", kPassedOn),
+              std::set<int>(ignored.begin(), ignored.end()))
+        << result.output;
+  }
+}
+
+// As system(3) does: the interpreter starts with the signals blocked that the caller blocked,
+// and with no other, whatever the program holds back while it starts the command. Shown through
+// bash, which keeps the mask it was given (dash clears it).
+TEST(PosixTest, CommandGetsTheCallersSignalMask) {
+  if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "needs /bin/bash";
+  const std::vector<int> kCandidates = {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM};
+  const std::vector<std::vector<int>> cases = {{}, {SIGUSR1}, {SIGTERM, SIGHUP}};
+  for (const std::vector<int>& blocked : cases) {
+    SCOPED_TRACE(blocked.size());
+    TempDir dir;
+    RunOptions options = BackupRun("grep SigBlk /proc/self/status");
+    options.env = {"COMSPEC=/bin/bash"};
+    options.blocked_signals = blocked;
+    RunResult result = RunTavisel(dir.path, options);
+    EXPECT_EQ(InTheCommandsMask(result, "SigBlk", kCandidates),
+              std::set<int>(blocked.begin(), blocked.end()))
         << result.output;
   }
 }
@@ -113,44 +138,56 @@ TEST(PosixTest, FileSizeLimitOnTheOutputOnlyLosesOutput) {
   TempDir out_dir;
   RunOptions options = BackupRun();
   options.file_size_limit = 60;
-  options.stdout_path = out_dir.File("out");
-  WriteFile(options.stdout_path, "");
+  options.stdout_to = {StdoutTarget::kFile, out_dir.File("out")};
+  WriteFile(options.stdout_to.path, "");
   RunResult result = RunTavisel(dir.path, options);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(ReadFile(options.stdout_path),
+  EXPECT_EQ(ReadFile(options.stdout_to.path),
             (kBanner + std::string("Last Code was at 00:00 on 01/01/72\r\n")).substr(0, 60));
   EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), kFirstRunFile);
   EXPECT_EQ(ReadFile(dir.File("ran")), "1\n");
 }
 
 // A failing run on a terminal, inside a shell that afterwards shows its status and the
-// terminal's modes. SIGTERM reaches the program only: the shell ignores it.
+// terminal's modes. The signals that end a program reach the program only: the shell ignores
+// them.
 RunOptions FailingRunInAShell(const TempDir& dir, const std::string& after) {
+  const std::string kSignals = "TERM HUP USR1 ALRM XCPU";
   std::filesystem::create_directory(dir.File("Tavisel.dat"));
   RunOptions options;
   options.program = "/bin/sh";
-  options.args = {"-c", "trap '' TERM; (trap - TERM; exec \"$0\"); echo status=$?; " + after,
-                  TAVISEL_BINARY};
+  options.args = {
+      "-c",
+      "trap '' " + kSignals + "; (trap - " + kSignals + "; exec \"$0\"); echo status=$?; " + after,
+      TAVISEL_BINARY};
   return options;
 }
 
 // Whatever ends the key prompt, the program ends with its error number and leaves the terminal
-// as it found it.
+// as it found it: a key, or any signal that would end the program. Stopped, then continued
+// after a shell put its own modes back, the prompt still takes one key.
 TEST(PosixTest, KeyPromptAlwaysRestoresTheTerminal) {
+  const std::string kPrompt = "Hit any key to return to system";
   struct {
     const char* name;
-    TerminalStep step;
+    std::vector<TerminalStep> steps;
   } cases[] = {
-      {"a key", {"Hit any key to return to system", "x", 0}},
-      {"Ctrl-C", {"Hit any key to return to system", "\x03", 0}},
-      {"Ctrl-\\", {"Hit any key to return to system", "\x1c", 0}},
-      {"SIGTERM", {"Hit any key to return to system", "", SIGTERM}},
+      {"a key", {{kPrompt, "x", 0}}},
+      {"Ctrl-C", {{kPrompt, "\x03", 0}}},
+      {"Ctrl-\\", {{kPrompt, "\x1c", 0}}},
+      {"SIGTERM", {{kPrompt, "", SIGTERM}}},
+      {"SIGHUP", {{kPrompt, "", SIGHUP}}},
+      {"SIGUSR1", {{kPrompt, "", SIGUSR1}}},
+      {"SIGALRM", {{kPrompt, "", SIGALRM}}},
+      {"SIGXCPU", {{kPrompt, "", SIGXCPU}}},
+      {"stopped and continued",
+       {{kPrompt, "", SIGSTOP, 400, true}, {kPrompt, "", SIGCONT}, {kPrompt, "x", 0}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     RunResult result =
-        testing_support::RunOnTerminal(dir.path, FailingRunInAShell(dir, "stty -a"), {c.step});
+        testing_support::RunOnTerminal(dir.path, FailingRunInAShell(dir, "stty -a"), c.steps);
     size_t status = result.output.find("status=");
     ASSERT_NE(status, std::string::npos) << result.output;
     std::string after = result.output.substr(status);
@@ -211,9 +248,9 @@ TEST(PosixTest, FifoInTheStateFilesPlaceFailsAtOnce) {
   }
 }
 
-// A link in a folder that others may write is followed only when the running user or the
-// folder's owner owns it; otherwise nothing is written, through it or anywhere.
-TEST(PosixTest, LinksPlantedByAnotherUserAreNotFollowed) {
+// A link is followed only when the running user owns it, whoever owns the folder and whoever
+// may write it; otherwise nothing is written, through it or anywhere.
+TEST(PosixTest, LinksThatAnotherUserOwnsAreNotFollowed) {
   if (!testing_support::RunningAsRoot()) GTEST_SKIP() << "needs root to give links to others";
   struct {
     const char* name;
@@ -226,9 +263,11 @@ TEST(PosixTest, LinksPlantedByAnotherUserAreNotFollowed) {
       {"another user's link, folder all may write", 0777, 0, kNobody, false, false},
       {"another user's link, sticky folder", 01777, 0, kNobody, false, false},
       {"another user's dangling link", 0777, 0, kNobody, true, false},
-      {"the running user's link", 0777, 0, 0, false, true},
-      {"the folder owner's link", 0777, kNobody, kNobody, false, true},
-      {"another user's link, folder only its owner writes", 0755, 0, kNobody, false, true},
+      {"the folder owner's link, folder only its owner writes", 0755, kNobody, kNobody, false,
+       false},
+      {"the folder owner's link, folder its group writes", 0775, kNobody, kNobody, false, false},
+      {"another user's link, folder only root writes", 0755, 0, kNobody, false, false},
+      {"the running user's link, folder all may write", 0777, kNobody, 0, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -246,15 +285,79 @@ TEST(PosixTest, LinksPlantedByAnotherUserAreNotFollowed) {
       continue;
     }
     EXPECT_EQ(result.status, 75);
-    EXPECT_EQ(result.errors,
-              "tavisel: Tavisel.dat: a link that another user owns, in a folder that others may "
-              "write\n");
+    EXPECT_EQ(result.errors, "tavisel: Tavisel.dat: a link that another user owns\n");
     EXPECT_EQ(testing_support::Exists(target), !c.dangling);
     if (!c.dangling) {
       EXPECT_EQ(ReadFile(target), "precious\n");
     }
     EXPECT_FALSE(testing_support::Exists(dir.File("ran")));
   }
+}
+
+// A state file that another user owns, in a folder that others may write, may have been planted
+// to choose the run's code or to make the check say OK: no mode reads or writes it. Where only
+// its owner may write the folder, or the file is the running user's, it is the folder's own.
+TEST(PosixTest, StateFileThatAnotherUserPlantedIsRefused) {
+  if (!testing_support::RunningAsRoot()) GTEST_SKIP() << "needs root to give files to others";
+  const std::string kPlanted = "v1.1  13  " + kZeros + kZeros + " 7613 615 ";
+  struct {
+    const char* name;
+    int folder_mode;
+    int file_owner;
+    bool refused;
+  } cases[] = {
+      {"another user's file, folder all may write", 0777, kNobody, true},
+      {"another user's file, sticky folder", 01777, kNobody, true},
+      {"another user's file, folder its group writes", 0775, kNobody, true},
+      {"another user's file, folder only its owner writes", 0755, kNobody, false},
+      {"the running user's file, folder all may write", 0777, 0, false},
+  };
+  const std::vector<std::vector<std::string>> modes = {
+      {"echo @ > ran"}, {"/HISTORY"}, {"--check=1d"}, {"--dry-run", "echo @"}};
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& args : modes) {
+      SCOPED_TRACE(std::string(c.name) + ", " + args[0]);
+      TempDir dir;
+      std::filesystem::permissions(dir.path, std::filesystem::perms(c.folder_mode));
+      WriteFile(dir.File("Tavisel.dat"), kPlanted);
+      testing_support::ChangeOwner(dir.File("Tavisel.dat"), c.file_owner);
+      RunOptions options = BackupRun();
+      options.args = args;
+      RunResult result = RunTavisel(dir.path, options);
+      bool told = result.errors.find(
+                      "Tavisel.dat: a file that another user owns, in a folder "
+                      "that others may write\n") != std::string::npos;
+      EXPECT_EQ(told, c.refused) << result.errors;
+      if (c.refused) {
+        EXPECT_NE(result.status, 0);
+        EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), kPlanted);
+        EXPECT_FALSE(testing_support::Exists(dir.File("ran")));
+      }
+    }
+  }
+}
+
+// A block device would take the records into its first blocks: a disk or a partition named in
+// the file's place is refused as anything else that is no regular file. A character device
+// such as /dev/null stays a state file that keeps nothing.
+TEST(PosixTest, BlockDeviceInTheStateFilesPlaceIsRefused) {
+  if (!testing_support::RunningAsRoot()) GTEST_SKIP() << "needs root to open a block device";
+  std::string device;
+  for (const char* candidate : {"/dev/loop7", "/dev/loop0"}) {
+    if (std::filesystem::is_block_file(candidate)) device = candidate;
+  }
+  if (device.empty()) GTEST_SKIP() << "no loop device to stand for a disk";
+  TempDir dir;
+  std::filesystem::create_symlink(device, dir.File("Tavisel.dat"));
+  RunResult refused = RunTavisel(dir.path, BackupRun());
+  EXPECT_EQ(refused.status, 75);
+  EXPECT_EQ(refused.errors, "tavisel: Tavisel.dat: not a regular file\n");
+  EXPECT_FALSE(testing_support::Exists(dir.File("ran")));
+  TempDir null_dir;
+  std::filesystem::create_symlink("/dev/null", null_dir.File("Tavisel.dat"));
+  RunResult kept = RunTavisel(null_dir.path, BackupRun());
+  EXPECT_EQ(kept.status, 0) << kept.errors;
+  EXPECT_EQ(ReadFile(null_dir.File("ran")), "1\n");
 }
 
 // Where the standard streams are closed and /dev/null cannot stand in for them (a bare
@@ -283,7 +386,7 @@ TEST(PosixTest, StateFileNeverTakesAStandardStream) {
 TEST(PosixTest, WriteToAFileOpenedNarrowerFailsWithTheRefusal) {
   TempDir dir;
   std::string path = dir.File("Tavisel.dat");
-  WriteFile(path, "v1.1  17  ");
+  WriteFile(path, ControlRecord(" 17  "));
   struct {
     int refusal;
     int error;
@@ -300,23 +403,27 @@ TEST(PosixTest, WriteToAFileOpenedNarrowerFailsWithTheRefusal) {
     EXPECT_EQ(put, 0u);
     platform::CloseFile(handle);
   }
-  EXPECT_EQ(ReadFile(path), "v1.1  17  ");
+  EXPECT_EQ(ReadFile(path), ControlRecord(" 17  "));
 }
 
-// The open keeps the refusal: a reader who may not write gets the refusal's reason at the first
-// write.
+// The open keeps the refusal: a user who may only read gets the refusal's reason at the first
+// write, and one who may only write gets it at the first read.
 TEST(PosixTest, OpenKeepsWhyReadWriteAccessWasRefused) {
-  TempDir dir;
-  std::string path = dir.File("Tavisel.dat");
-  WriteFile(path, "v1.1  17  ");
-  std::filesystem::permissions(path, std::filesystem::perms(0444));
-  std::filesystem::permissions(dir.path, std::filesystem::perms(0755));
-  RunOptions options;
-  options.args = {"/HISTORY"};
-  options.uid = kNobody;
-  RunResult result = RunTavisel(dir.path, options);
-  EXPECT_EQ(result.status, 75);
-  EXPECT_EQ(result.errors, "tavisel: Tavisel.dat: Permission denied\n");
+  for (int mode : {0444, 0200}) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    std::string path = dir.File("Tavisel.dat");
+    WriteFile(path, ControlRecord(" 17  "));
+    std::filesystem::permissions(path, std::filesystem::perms(mode));
+    testing_support::ChangeOwner(path, kNobody);
+    std::filesystem::permissions(dir.path, std::filesystem::perms(0755));
+    RunOptions options;
+    options.args = {"/HISTORY"};
+    options.uid = kNobody;
+    RunResult result = RunTavisel(dir.path, options);
+    EXPECT_EQ(result.status, 75);
+    EXPECT_EQ(result.errors, "tavisel: Tavisel.dat: Permission denied\n");
+  }
 }
 
 }  // namespace

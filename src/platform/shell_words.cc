@@ -2,12 +2,14 @@
 
 #include <cstring>
 
+#include "ascii.h"
+
 namespace {
 
 // Bytes that no POSIX shell treats specially inside a word.
 bool IsSafeByte(char byte) {
   if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')) return true;
-  if (byte >= '0' && byte <= '9') return true;
+  if (IsDigit(byte)) return true;
   return byte != '\0' && strchr("@%+=:,./_-", byte) != nullptr;
 }
 

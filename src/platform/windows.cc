@@ -17,9 +17,9 @@
 namespace platform {
 namespace {
 
-// Whether a failed call was opening (or creating) the file or moving bytes decides the error
-// number of some system errors.
-enum Action { kOpen, kTransfer };
+// Whether a failed call was opening (or creating) the file or moving bytes, and whether to a
+// disk or a character device, decides the error number of some system errors.
+enum Action { kOpen, kTransfer, kCharDeviceTransfer };
 
 // ERROR_DISK_QUOTA_EXCEEDED, which MinGW's headers lack.
 constexpr DWORD kDiskQuotaExceeded = 1295;
@@ -28,7 +28,8 @@ struct SystemErrorMapping {
   DWORD error;
   ErrorNumber on_open;
   ErrorNumber on_transfer;
-  bool device_failure;  // also ends the program when it refuses a write to standard output
+  bool device_failure;     // also ends the program when it refuses a write to standard output
+  int on_char_device = 0;  // on a character device, when it differs from a disk
 };
 
 // The one table from the system's error codes to the program's error numbers (documented in
@@ -41,21 +42,27 @@ constexpr SystemErrorMapping kSystemErrorMappings[] = {
     {ERROR_ACCESS_DENIED, kPathFileAccessError, kPathFileAccessError, false},
     {ERROR_INVALID_HANDLE, kPathFileAccessError, kPathFileAccessError, false},
     {ERROR_INVALID_NAME, kBadFileNameOrNumber, kBadFileNameOrNumber, false},
-    {ERROR_SHARING_VIOLATION, kPermissionDenied, kPermissionDenied, false},
-    {ERROR_LOCK_VIOLATION, kPermissionDenied, kPermissionDenied, false},
-    {ERROR_WRITE_PROTECT, kPermissionDenied, kPermissionDenied, false},
+    {ERROR_SHARING_VIOLATION, kPermissionDenied, kPermissionDenied, true},
+    {ERROR_LOCK_VIOLATION, kPermissionDenied, kPermissionDenied, true},
+    {ERROR_WRITE_PROTECT, kPermissionDenied, kPermissionDenied, true},
     {ERROR_TOO_MANY_OPEN_FILES, kTooManyFiles, kTooManyFiles, false},
     {ERROR_DISK_FULL, kTooManyFiles, kDiskFull, false},
     {ERROR_HANDLE_DISK_FULL, kTooManyFiles, kDiskFull, false},
     {kDiskQuotaExceeded, kTooManyFiles, kDiskFull, false},
     {ERROR_FILE_TOO_LARGE, kPathFileAccessError, kDiskFull, false},
-    {ERROR_NOT_READY, kDiskNotReady, kDiskNotReady, true},
-    {ERROR_CRC, kDiskMediaError, kDiskMediaError, true},
-    {ERROR_SECTOR_NOT_FOUND, kDiskMediaError, kDiskMediaError, true},
+    // The device failures, the system's codes of the critical errors of a drive or printer.
+    {ERROR_BAD_UNIT, kDeviceUnavailable, kDeviceUnavailable, true},
+    {ERROR_NOT_READY, kDiskNotReady, kDiskNotReady, true, kDeviceTimeout},
+    {ERROR_NOT_DOS_DISK, kDiskMediaError, kDiskMediaError, true, kDeviceIoError},
+    {ERROR_OUT_OF_PAPER, kOutOfPaper, kOutOfPaper, true},
     {ERROR_WRITE_FAULT, kDeviceFault, kDeviceFault, true},
+    {ERROR_BAD_COMMAND, kDeviceIoError, kDeviceIoError, true},
+    {ERROR_CRC, kDeviceIoError, kDeviceIoError, true},
+    {ERROR_BAD_LENGTH, kDeviceIoError, kDeviceIoError, true},
+    {ERROR_SEEK, kDeviceIoError, kDeviceIoError, true},
+    {ERROR_SECTOR_NOT_FOUND, kDeviceIoError, kDeviceIoError, true},
     {ERROR_READ_FAULT, kDeviceIoError, kDeviceIoError, true},
     {ERROR_GEN_FAILURE, kDeviceIoError, kDeviceIoError, true},
-    {ERROR_OUT_OF_PAPER, kOutOfPaper, kOutOfPaper, true},
     {ERROR_SEM_TIMEOUT, kDeviceTimeout, kDeviceTimeout, true},
     {ERROR_DEV_NOT_EXIST, kDeviceUnavailable, kDeviceUnavailable, false},
     {ERROR_BAD_NETPATH, kDeviceUnavailable, kDeviceUnavailable, false},
@@ -83,7 +90,12 @@ const SystemErrorMapping* MappingOf(DWORD error) {
 int ErrorNumberFor(DWORD error, Action action) {
   const SystemErrorMapping* row = MappingOf(error);
   if (row == nullptr) return kUnmappedError;
+  if (action == kCharDeviceTransfer && row->on_char_device != 0) return row->on_char_device;
   return action == kOpen ? row->on_open : row->on_transfer;
+}
+
+Action TransferOn(HANDLE handle) {
+  return GetFileType(handle) == FILE_TYPE_CHAR ? kCharDeviceTransfer : kTransfer;
 }
 
 // The system's own text of an error, without its closing period and line end.
@@ -106,9 +118,11 @@ Outcome Failed(DWORD error, Action action) {
   return {ErrorNumberFor(error, action), SystemMessage(error)};
 }
 
-// Refusals after which a narrower access is tried.
+// Refusals of an access, after which a narrower one is tried: a missing file or folder is
+// none, a holder's share or lock is one.
 bool IsAccessRefusal(DWORD error) {
-  return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT;
+  return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ||
+         error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
 HANDLE Handle(FileHandle handle) { return reinterpret_cast<HANDLE>(handle.value); }
@@ -131,6 +145,28 @@ DWORD WriteBytes(HANDLE handle, const char* data, size_t size) {
     size -= written;
   }
   return 0;
+}
+
+// The text in the bytes of a code page.
+std::string Encode(std::wstring_view wide, UINT code_page) {
+  if (wide.empty()) return {};
+  int size = static_cast<int>(wide.size());
+  int length = WideCharToMultiByte(code_page, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(code_page, 0, wide.data(), size, bytes.data(), length, nullptr, nullptr);
+  return bytes;
+}
+
+// A file or pipe gets the text in the console's output code page, as the commands' own output
+// does, or in the OEM code page without a console; a character the code page lacks becomes
+// what the system's conversion makes of it, as in cmd's own output (a close letter or "?").
+std::string InStreamCodePage(std::string_view utf8) {
+  bool ascii = true;
+  for (char byte : utf8) ascii = ascii && static_cast<unsigned char>(byte) < 0x80;
+  UINT code_page = GetConsoleOutputCP();
+  if (code_page == 0) code_page = GetOEMCP();
+  if (ascii || code_page == CP_UTF8) return std::string(utf8);
+  return Encode(Widen(utf8), code_page);
 }
 
 void WriteConsoleText(HANDLE console, std::string_view bytes) {
@@ -280,14 +316,7 @@ std::wstring Widen(std::string_view utf8) {
   return wide;
 }
 
-std::string Narrow(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  int size = static_cast<int>(wide.size());
-  int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
-  return utf8;
-}
+std::string Narrow(std::wstring_view wide) { return Encode(wide, CP_UTF8); }
 
 std::wstring TextAfterWords(std::wstring_view line, int words) {
   size_t at = EndOfProgramName(line);
@@ -297,6 +326,13 @@ std::wstring TextAfterWords(std::wstring_view line, int words) {
     at = EndOfWord(line, at);
   }
   return std::wstring(line.substr(at));
+}
+
+// A device failure ends the program; a full disk or a closed pipe only loses the bytes.
+int DeviceFailureNumber(unsigned long error, bool char_device) {
+  const SystemErrorMapping* row = MappingOf(error);
+  if (row == nullptr || !row->device_failure) return 0;
+  return ErrorNumberFor(error, char_device ? kCharDeviceTransfer : kTransfer);
 }
 
 // A medium that is missing (a drive not ready) fails the call instead of asking on the screen,
@@ -341,10 +377,9 @@ int WriteStdout(const char* data, size_t size) {
     WriteToConsole(out, std::string_view(data, size));
     return 0;
   }
-  DWORD error = WriteBytes(out, data, size);
-  // A device failure ends the program; a full disk or a closed pipe only loses the bytes.
-  const SystemErrorMapping* row = MappingOf(error);
-  return row != nullptr && row->device_failure ? row->on_transfer : 0;
+  std::string bytes = InStreamCodePage(std::string_view(data, size));
+  DWORD error = WriteBytes(out, bytes.data(), bytes.size());
+  return DeviceFailureNumber(error, TransferOn(out) == kCharDeviceTransfer);
 }
 
 void WriteStderr(const std::string& text) {
@@ -352,11 +387,32 @@ void WriteStderr(const std::string& text) {
   if (IsConsole(err)) {
     WriteConsoleText(err, text);
   } else {
-    WriteBytes(err, text.data(), text.size());
+    std::string bytes = InStreamCodePage(text);
+    WriteBytes(err, bytes.data(), bytes.size());
   }
 }
 
 namespace {
+
+// Whether Ctrl-C or Ctrl-Break reached the console since the command was started.
+volatile LONG g_interrupted = 0;
+
+// The interrupt keys are for the command, not for the program waiting on it and ending its
+// run: a handler, and not the ignoring of Ctrl-C, which the command would inherit. It notes
+// the key, so that an interrupted command never counts as a complete copy.
+BOOL WINAPI NoteInterrupt(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  InterlockedExchange(&g_interrupted, 1);
+  return TRUE;
+}
+
+bool WasInterrupted() { return InterlockedCompareExchange(&g_interrupted, 0, 0) != 0; }
+
+// How long a console run waits for the handler of an interrupt key that came during the command.
+constexpr DWORD kLateInterruptMs = 250;
+
+// What the system gives a process that an interrupt key ended.
+constexpr DWORD kInterruptedStatus = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 
 // The console input as the key prompt found it, for the handler that puts it back.
 HANDLE g_prompt_input = nullptr;
@@ -389,6 +445,8 @@ void WaitForKey() {
   if (!GetConsoleMode(in, &saved)) return;
   g_prompt_input = in;
   g_prompt_input_mode = saved;
+  // Ctrl-Break ends the wait, whatever a command before it left.
+  SetConsoleCtrlHandler(NoteInterrupt, FALSE);
   SetConsoleCtrlHandler(RestoreInputAtEnd, TRUE);
   // Without processed input, Ctrl-C is a key like any other.
   SetConsoleMode(in, saved & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT |
@@ -504,7 +562,7 @@ Outcome OpenFileForReading(const char* name, FileHandle* handle, bool* missing) 
   HANDLE file = OpenName(name, GENERIC_READ, OPEN_EXISTING);
   DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
   *missing = error == ERROR_FILE_NOT_FOUND;
-  if (*missing) return {};
+  if (*missing) return {0, SystemMessage(error)};
   if (file == INVALID_HANDLE_VALUE) return Failed(error, kOpen);
   return Adopt(file, 0, handle);
 }
@@ -532,7 +590,7 @@ Outcome ReadAt(FileHandle handle, int64_t offset, char* data, size_t size, size_
     if (!ReadFile(Handle(handle), data + *got, static_cast<DWORD>(size - *got), &n, &at)) {
       DWORD error = GetLastError();
       if (error == ERROR_HANDLE_EOF) break;
-      return Failed(error, kTransfer);
+      return Failed(error, TransferOn(Handle(handle)));
     }
     if (n == 0) break;
     *got += n;
@@ -551,7 +609,7 @@ Outcome WriteAt(FileHandle handle, int64_t offset, const char* data, size_t size
   if (error == ERROR_ACCESS_DENIED && handle.refusal != 0) {
     return Failed(static_cast<DWORD>(handle.refusal), kTransfer);
   }
-  return Failed(error, kTransfer);
+  return Failed(error, TransferOn(Handle(handle)));
 }
 
 // A device keeps no length of its own; it reads as empty.
@@ -580,9 +638,9 @@ Outcome SyncFile(FileHandle handle) {
 }
 
 // A lock belongs to this one open of the file, as on POSIX; it is polled so that the wait has
-// a limit.
+// a limit, measured by the clock since a Sleep may last longer than asked.
 LockState LockFile(FileHandle handle, int wait_ms) {
-  DWORD waited_ms = 0;
+  ULONGLONG start = GetTickCount64();
   for (;;) {
     OVERLAPPED at{};
     at.OffsetHigh = kLockOffsetHigh;
@@ -591,9 +649,10 @@ LockState LockFile(FileHandle handle, int wait_ms) {
       return LockState::kLocked;
     }
     if (GetLastError() != ERROR_LOCK_VIOLATION) return LockState::kUnsupported;
-    if (waited_ms >= static_cast<DWORD>(wait_ms)) return LockState::kHeldElsewhere;
+    if (GetTickCount64() - start >= static_cast<ULONGLONG>(wait_ms)) {
+      return LockState::kHeldElsewhere;
+    }
     Sleep(kLockPollMs);
-    waited_ms += kLockPollMs;
   }
 }
 
@@ -607,23 +666,25 @@ void CloseFile(FileHandle handle) { CloseHandle(Handle(handle)); }
 
 namespace {
 
-// The interrupt keys are for the command, not for the program waiting on it and ending its
-// run. A handler, and not the ignoring of Ctrl-C, which the command would inherit.
-BOOL WINAPI IgnoreInterrupt(DWORD event) {
-  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
-}
-
-// COMSPEC in any case of its name, as Windows' names are; without it, the system's cmd.exe.
+// COMSPEC in any case of its name, as Windows' names are; without it, or with an empty value,
+// the system's cmd.exe.
 std::wstring InterpreterPath() {
   DWORD size = GetEnvironmentVariableW(L"COMSPEC", nullptr, 0);
-  if (size > 0) {
+  if (size > 1) {
     std::wstring path(size, L'\0');
     path.resize(GetEnvironmentVariableW(L"COMSPEC", path.data(), size));
-    return path;
+    if (!path.empty()) return path;
   }
   wchar_t folder[MAX_PATH] = {};
   UINT length = GetSystemWindowsDirectoryW(folder, MAX_PATH);
   return std::wstring(folder, length > MAX_PATH ? 0 : length) + L"\\System32\\cmd.exe";
+}
+
+// /S and one pair of quotes around the command: cmd takes off exactly that pair, so the
+// command runs as typed, a leading quoted path included. /D: no AutoRun of the registry runs
+// before it (README, "What differs from POSIX").
+std::wstring InterpreterLine(const std::wstring& path, const std::string& command) {
+  return L"\"" + path + L"\" /D /S /C \"" + Widen(command) + L"\"";
 }
 
 constexpr DWORD kLackOfMemory[] = {ERROR_NOT_ENOUGH_MEMORY, ERROR_OUTOFMEMORY,
@@ -638,31 +699,97 @@ bool IsLackOfMemory(DWORD error) {
 
 }  // namespace
 
-Outcome RunInterpreter(const std::string& command, int* exit_status) {
+Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
   std::wstring path = InterpreterPath();
-  std::wstring line = L"\"" + path + L"\" /C " + Widen(command);
+  std::wstring line = InterpreterLine(path, command);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  SetConsoleCtrlHandler(IgnoreInterrupt, TRUE);
+  InterlockedExchange(&g_interrupted, 0);
+  SetConsoleCtrlHandler(NoteInterrupt, TRUE);
   // The path is not looked up: the command gets the program's handles, environment and folder.
   BOOL started = CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                 nullptr, &startup, &process);
   DWORD error = started ? 0 : GetLastError();
-  if (started) {
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD status = 0;
-    GetExitCodeProcess(process.hProcess, &status);
-    *exit_status = static_cast<int>(status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+  *end = CommandEnd{};
+  end->started = started != 0;
+  if (!started) {
+    SetConsoleCtrlHandler(NoteInterrupt, FALSE);
+    return {IsLackOfMemory(error) ? kOutOfMemory : kIllegalFunctionCall,
+            "cannot start the interpreter " + Narrow(path) + ": " + SystemMessage(error)};
   }
-  // The handler stays: the system runs it in a thread of its own, which may come after the
-  // command has ended, and the default handler would then end the program while it writes the
-  // code's stamp. Only that record's write and the end of the run follow.
-  if (started) return {};
-  return {IsLackOfMemory(error) ? kOutOfMemory : kIllegalFunctionCall,
-          "cannot start the interpreter " + Narrow(path) + ": " + SystemMessage(error)};
+  DWORD status = 0;
+  // Without the status nothing tells that the copy is whole.
+  if (WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0 ||
+      !GetExitCodeProcess(process.hProcess, &status)) {
+    error = GetLastError();
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  // An interrupted command may still end with 0 (a cmd that read the key as the end of its
+  // input): it made no complete copy. The system runs the handler in a thread of its own, which
+  // may come after the command has ended: where keys can be typed, it is given a moment.
+  if (status == 0 && !WasInterrupted() && IsConsole(GetStdHandle(STD_INPUT_HANDLE))) {
+    Sleep(kLateInterruptMs);
+  }
+  if (status == 0 && WasInterrupted()) status = kInterruptedStatus;
+  end->exit_status = static_cast<int>(status);
+  // The handler stays to the end of the run (the key prompt takes it off): the system runs it
+  // in a thread of its own, which may come after the command has ended, and the default
+  // handler would then end the program while it writes the code's stamp.
+  if (error == 0) return {};
+  return {kIllegalFunctionCall, "cannot collect the status of the interpreter " + Narrow(path) +
+                                    ": " + SystemMessage(error)};
+}
+
+namespace {
+
+// 100-nanosecond ticks from 1601, where FILETIME counts, to 1970.
+constexpr int64_t kTicksBefore1970 = 116444736000000000;
+constexpr int64_t kTicksPerSecond = 10000000;
+
+bool SecondsOfSystemTime(const SYSTEMTIME& utc, int64_t* seconds) {
+  FILETIME ticks{};
+  if (!SystemTimeToFileTime(&utc, &ticks)) return false;
+  int64_t count = (static_cast<int64_t>(ticks.dwHighDateTime) << 32) | ticks.dwLowDateTime;
+  *seconds = (count - kTicksBefore1970) / kTicksPerSecond;
+  return true;
+}
+
+// True when the local clock shows the minute of `time` at the moment `seconds`.
+bool ShowsAt(int64_t seconds, const SYSTEMTIME& time) {
+  int64_t count = seconds * kTicksPerSecond + kTicksBefore1970;
+  FILETIME ticks{static_cast<DWORD>(count), static_cast<DWORD>(count >> 32)};
+  SYSTEMTIME utc{};
+  SYSTEMTIME local{};
+  return FileTimeToSystemTime(&ticks, &utc) &&
+         SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local) && local.wYear == time.wYear &&
+         local.wMonth == time.wMonth && local.wDay == time.wDay && local.wHour == time.wHour &&
+         local.wMinute == time.wMinute;
+}
+
+}  // namespace
+
+bool SecondsOfLocalTime(const LocalTime& time, int64_t* seconds) {
+  SYSTEMTIME local{};
+  local.wYear = static_cast<WORD>(time.year);
+  local.wMonth = static_cast<WORD>(time.month);
+  local.wDay = static_cast<WORD>(time.day);
+  local.wHour = static_cast<WORD>(time.hour);
+  local.wMinute = static_cast<WORD>(time.minute);
+  SYSTEMTIME utc{};
+  if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc) ||
+      !SecondsOfSystemTime(utc, seconds)) {
+    return false;
+  }
+  // A minute shown twice, when summer time ends, counts as its first showing, one summer-time
+  // shift earlier, whichever showing the call chose.
+  TIME_ZONE_INFORMATION zone{};
+  if (GetTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID || zone.DaylightBias == 0) return true;
+  int64_t shift =
+      60 * static_cast<int64_t>(zone.DaylightBias < 0 ? -zone.DaylightBias : zone.DaylightBias);
+  if (ShowsAt(*seconds - shift, local)) *seconds -= shift;
+  return true;
 }
 
 void ExitProcess(int status) { ::ExitProcess(static_cast<UINT>(status)); }

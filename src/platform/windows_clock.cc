@@ -9,8 +9,16 @@
 namespace platform {
 
 LocalTime ReadLocalTime() {
+  // One reading gives both the local fields and the moment, so that they agree.
+  FILETIME ticks{};
+  GetSystemTimeAsFileTime(&ticks);
+  SYSTEMTIME utc{};
   SYSTEMTIME now{};
-  GetLocalTime(&now);
+  FileTimeToSystemTime(&ticks, &utc);
+  if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc, &now)) GetLocalTime(&now);
+  int64_t count = (static_cast<int64_t>(ticks.dwHighDateTime) << 32) | ticks.dwLowDateTime;
+  // FILETIME counts 100-nanosecond ticks from 1601.
+  int64_t since_1970 = count - 116444736000000000;
   LocalTime result;
   result.year = now.wYear;
   result.month = now.wMonth;
@@ -18,7 +26,8 @@ LocalTime ReadLocalTime() {
   result.hour = now.wHour;
   result.minute = now.wMinute;
   result.second = now.wSecond;
-  result.nanosecond = now.wMilliseconds * 1000000L;
+  result.nanosecond = static_cast<long>(since_1970 % 10000000) * 100;
+  result.epoch_seconds = since_1970 / 10000000;
   return result;
 }
 

@@ -1,5 +1,5 @@
-// The Windows side's text conversions and command-line rules, apart so that the tests can reach
-// them. The program's texts are UTF-8 bytes; the system's are UTF-16.
+// The Windows side's text conversions, command-line rules and device failures, apart so that
+// the tests can reach them. The program's texts are UTF-8 bytes; the system's are UTF-16.
 #pragma once
 
 #include <string>
@@ -16,5 +16,9 @@ std::string Narrow(std::wstring_view wide);
 /// What follows the program's name and `words` more arguments on a Windows command line, as
 /// typed: the blanks before it kept, nothing unquoted. Words end as the C runtime ends them.
 std::wstring TextAfterWords(std::wstring_view line, int words);
+
+/// The error number with which a system error that a write to standard output (a character
+/// device or not) gives ends the program, or 0 when the write only loses its bytes.
+int DeviceFailureNumber(unsigned long error, bool char_device);
 
 }  // namespace platform

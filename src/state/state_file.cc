@@ -36,9 +36,20 @@ StateFile g_state_file;
   RunError(outcome.error, g_state_file.name + ": " + outcome.reason);
 }
 
+// The record whose numbers the run works on, to name in their failures; 0 for none.
+int32_t g_record_in_use = 0;
+
+std::string RecordName(int32_t n) {
+  return g_state_file.name + ": record " + std::to_string(n) + ": ";
+}
+
+[[noreturn]] void FailRecord(int number, int32_t n) {
+  RunError(number, RecordName(n) + ErrorMessage(number));
+}
+
 int64_t RecordOffset(int32_t n) {
-  if (!g_state_file.open) RunError(kBadFileNameOrNumber);
-  if (n <= 0) RunError(kBadRecordNumber);
+  if (!g_state_file.open) FailRecord(kBadFileNameOrNumber, n);
+  if (n <= 0) FailRecord(kBadRecordNumber, n);
   return (static_cast<int64_t>(n) - 1) * kRecordLength;
 }
 
@@ -89,10 +100,14 @@ platform::Outcome PutBack(int64_t offset, size_t written, const RecordImage& ear
   return platform::CutFile(g_state_file.handle, earlier.file_length);
 }
 
+// The system's words for a file opened for reading that is missing.
+std::string g_missing_reason;
+
 }  // namespace
 
 bool OpenStateFile(const char* name) {
   g_state_file.name = name;
+  g_record_in_use = 0;
   platform::Outcome outcome = platform::OpenSharedFile(name, &g_state_file.handle);
   if (outcome.error != 0) Fail(outcome);
   g_state_file.open = true;
@@ -101,6 +116,7 @@ bool OpenStateFile(const char* name) {
 
 bool OpenStateFileForDryRun(const char* name) {
   g_state_file.name = name;
+  g_record_in_use = 0;
   platform::Outcome outcome =
       platform::OpenSharedFileIfPresent(name, &g_state_file.handle, &g_state_file.missing);
   if (outcome.error == 0 && g_state_file.missing) outcome = platform::ProbeCreate(name);
@@ -121,10 +137,20 @@ void ProbeStateFileWrite() {
 
 void OpenStateFileForReading(const char* name) {
   g_state_file.name = name;
+  g_record_in_use = 0;
   platform::Outcome outcome =
       platform::OpenFileForReading(name, &g_state_file.handle, &g_state_file.missing);
   if (outcome.error != 0) Fail(outcome);
+  g_missing_reason = outcome.reason;
   g_state_file.open = true;
+}
+
+void OpenExistingStateFileForReading(const char* name) {
+  OpenStateFileForReading(name);
+  if (!g_state_file.missing) return;
+  g_state_file.open = false;
+  g_state_file.missing = false;
+  RunError(kPathNotFound, g_state_file.name + ": " + g_missing_reason);
 }
 
 void CloseStateFile() {
@@ -152,16 +178,23 @@ void UnlockStateFile() {
   g_state_file.locked = false;
 }
 
-void SyncStateFile() {
+void SyncStateFile(int32_t n, const RecordImage& earlier) {
   if (!g_state_file.open) RunError(kBadFileNameOrNumber);
   platform::Outcome outcome = platform::SyncFile(g_state_file.handle);
-  if (outcome.error != 0) Fail(outcome);
+  if (outcome.error == 0) return;
+  RestoreRecord(n, earlier);
+  Fail(outcome);
 }
 
 void ReadRecord(int32_t n) {
   size_t got = ReadBytes(RecordOffset(n), g_state_file.record_buffer);
   memset(g_state_file.record_buffer + got, 0, kRecordLength - got);
+  g_record_in_use = n;
 }
+
+void UseRecord(int32_t n) { g_record_in_use = n; }
+
+std::string RecordInUse() { return g_record_in_use == 0 ? "" : RecordName(g_record_in_use); }
 
 // A write that stores only part of the record is put back, so that the file holds whole
 // records before the run fails.
@@ -182,6 +215,7 @@ void WriteRecord(int32_t n) {
 RecordImage ReadRecordImage(int32_t n) {
   RecordImage image = ImageAt(RecordOffset(n));
   memcpy(g_state_file.record_buffer, image.bytes.data(), kRecordLength);
+  g_record_in_use = n;
   return image;
 }
 
@@ -214,4 +248,9 @@ void SetDayNumberField(float day_number) {
 void SetNeverUsedFields() {
   SetField(Field::kA, kNeverUsedField);
   SetField(Field::kB, kNeverUsedField);
+}
+
+bool HoldsNeverUsedFields() {
+  return memcmp(FieldStart(Field::kA), kNeverUsedField, kFieldLength) == 0 &&
+         memcmp(FieldStart(Field::kB), kNeverUsedField, kFieldLength) == 0;
 }

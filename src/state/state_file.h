@@ -1,5 +1,5 @@
-// The state file: fixed 10-byte records of two 5-byte text fields, read and written one record
-// at a time through a single record buffer.
+// state/ owns the state file, Tavisel.dat: fixed 10-byte records of two 5-byte text fields,
+// read and written one record at a time through a single record buffer.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +14,14 @@ constexpr int32_t kControlRecord = 1;
 /// The record of the latest backup run's stamp.
 constexpr int32_t kLastRunRecord = 2;
 
-/// The record of code 0; code c has record c + 3.
-constexpr int32_t kFirstCodeRecord = 3;
+/// The number of backup codes, 0 to 9, each with a record of its own.
+constexpr int kCodeCount = 10;
+
+/// The record of code 0, the first after the last-run stamp.
+constexpr int32_t kFirstCodeRecord = kLastRunRecord + 1;
+
+/// The record of code `code` (0 to 9); the one way to name it.
+constexpr int32_t CodeRecord(int code) { return kFirstCodeRecord + code; }
 
 /// The two 5-byte halves of the record buffer.
 enum class Field { kA, kB };
@@ -36,6 +42,9 @@ bool OpenStateFileForDryRun(const char* name = kStateFileName);
 /// Fails as the first WriteRecord would where the system refuses the file's writes, writing
 /// nothing.
 void ProbeStateFileWrite();
+/// Opens the state file for reading only, never creating it; a missing file fails as one that
+/// cannot be opened.
+void OpenExistingStateFileForReading(const char* name = kStateFileName);
 
 /// Closes the state file, if it is open; no record operation may follow.
 void CloseStateFile();
@@ -48,11 +57,16 @@ void LockStateFile();
 /// Lets the state file's lock go.
 void UnlockStateFile();
 
-/// Puts the records written so far on the disk.
-void SyncStateFile();
-
 /// Reads record n (from 1) into the buffer; bytes beyond the end of the file read as zero bytes.
+/// It becomes the record in use.
 void ReadRecord(int32_t n);
+
+/// Makes record n the record whose numbers the run works on, as a read of it does.
+void UseRecord(int32_t n);
+
+/// Names the file and the record in use, for a failure of its numbers ("Tavisel.dat: record
+/// 1: "); "" when no record is in use.
+std::string RecordInUse();
 
 /// Writes the buffer as record n (from 1) at once, whole or not at all; the buffer is left
 /// unchanged.
@@ -64,7 +78,11 @@ struct RecordImage {
   int64_t file_length = 0;
 };
 
-/// Reads record n into the buffer and gives its image.
+/// Puts the records written so far on the disk. Where that fails, record n goes back as
+/// `earlier` shows it before the run fails, so that the file claims nothing the disk may lack.
+void SyncStateFile(int32_t n, const RecordImage& earlier);
+
+/// Reads record n into the buffer and gives its image; it becomes the record in use.
 RecordImage ReadRecordImage(int32_t n);
 
 /// Puts record n back as the image shows it: the bytes the file held, and no more of the record
@@ -89,3 +107,6 @@ void SetDayNumberField(float day_number);
 
 /// Puts the form of a code record that holds no stamp into both fields: "    0" each.
 void SetNeverUsedFields();
+
+/// True when the buffer holds exactly what SetNeverUsedFields puts there.
+bool HoldsNeverUsedFields();

@@ -14,6 +14,7 @@
 
 namespace {
 
+using testing_support::ControlRecord;
 using testing_support::FailureNumberOf;
 using testing_support::kZeros;
 using testing_support::ReadFile;
@@ -124,7 +125,7 @@ TEST(StateFileTest, RecordOperationOnAClosedFileFails) {
 TEST(StateFileTest, ReadOnlyFileOpensReadsAndFailsAtTheFirstWrite) {
   TempDir dir;
   std::string path = dir.File("Tavisel.dat");
-  WriteFile(path, "v1.1  17  ");
+  WriteFile(path, ControlRecord(" 17  "));
   ASSERT_NO_THROW(std::filesystem::permissions(path, std::filesystem::perms(0444)));
   ASSERT_NO_THROW(std::filesystem::permissions(dir.path, std::filesystem::perms(0755)));
   // In a child of its own, since it gives up root for good.
@@ -136,7 +137,7 @@ TEST(StateFileTest, ReadOnlyFileOpensReadsAndFailsAtTheFirstWrite) {
     WriteRecord(1);
   };
   EXPECT_EXIT(std::_Exit(FailureNumberOf(read_then_write)), ::testing::ExitedWithCode(75), "");
-  EXPECT_EQ(ReadFile(path), "v1.1  17  ");
+  EXPECT_EQ(ReadFile(path), ControlRecord(" 17  "));
 }
 
 TEST(StateFileTest, MissingFolderFails) {

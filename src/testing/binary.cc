@@ -41,7 +41,10 @@ std::vector<std::string> Environment(const RunOptions& options) {
     for (const std::string& name : names) replaced = replaced || HasName(*entry, name);
     if (!replaced) result.push_back(*entry);
   }
-  result.push_back("TZ=UTC");
+  // UTC unless the test names a zone of its own.
+  bool own_zone = false;
+  for (const std::string& entry : options.env) own_zone = own_zone || HasName(entry, "TZ");
+  if (!own_zone) result.push_back("TZ=UTC");
   if (!options.clock.empty()) result.push_back("TAVISEL_TEST_CLOCK=" + options.clock);
   for (const std::string& entry : options.env) result.push_back(entry);
   return result;
@@ -109,6 +112,10 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   signal(SIGPIPE, SIG_DFL);
   signal(SIGINT, SIG_DFL);
   for (int signal_number : options.ignored_signals) signal(signal_number, SIG_IGN);
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int signal_number : options.blocked_signals) sigaddset(&blocked, signal_number);
+  sigprocmask(SIG_SETMASK, &blocked, nullptr);
   if (options.file_size_limit >= 0) {
     struct rlimit limit = {static_cast<rlim_t>(options.file_size_limit),
                            static_cast<rlim_t>(options.file_size_limit)};
@@ -200,6 +207,14 @@ pid_t StartOnTerminal(const std::string& dir, const RunOptions& options, int* ma
   return pid;
 }
 
+// The modes of the terminal's other side, set through its master side.
+void SetShellModes(int master) {
+  struct termios modes {};
+  tcgetattr(master, &modes);
+  modes.c_lflag |= ICANON | ECHO | ISIG;
+  tcsetattr(master, TCSANOW, &modes);
+}
+
 // Waits (at most ten seconds) for the file to appear.
 void AwaitFile(const std::string& file) {
   for (int i = 0; i < 1000 && access(file.c_str(), F_OK) != 0; ++i) usleep(10000);
@@ -226,7 +241,8 @@ RunResult RunTavisel(const std::string& dir, const RunOptions& options) {
   int err_fds[2];
   if (pipe(pipe_fds) != 0 || pipe(err_fds) != 0) return {};
   // Closed before the fork, so that no process ever holds the reading end.
-  if (options.stdout_closed) close(pipe_fds[0]);
+  const StdoutTarget& out = options.stdout_to;
+  if (out.kind == StdoutTarget::kClosedPipe) close(pipe_fds[0]);
   RunOptions run = ForTheirUser(options);
   pid_t pid = fork();
   if (pid < 0) return Unstarted("fork");
@@ -236,12 +252,10 @@ RunResult RunTavisel(const std::string& dir, const RunOptions& options) {
     dup2(input, STDIN_FILENO);
     dup2(pipe_fds[1], STDOUT_FILENO);
     dup2(err_fds[1], STDERR_FILENO);
-    if (!options.stdout_path.empty()) {
-      dup2(open(options.stdout_path.c_str(), O_WRONLY), STDOUT_FILENO);
-    }
-    if (!options.stdout_closed) close(pipe_fds[0]);
+    if (out.kind == StdoutTarget::kFile) dup2(open(out.path.c_str(), O_WRONLY), STDOUT_FILENO);
+    if (out.kind != StdoutTarget::kClosedPipe) close(pipe_fds[0]);
     close(err_fds[0]);
-    if (options.no_stdout) close(STDOUT_FILENO);
+    if (out.kind == StdoutTarget::kNone) close(STDOUT_FILENO);
     Exec(dir, run);
   }
   close(pipe_fds[1]);
@@ -249,6 +263,10 @@ RunResult RunTavisel(const std::string& dir, const RunOptions& options) {
   if (!options.interrupt_when.empty()) {
     AwaitFile(dir + "/" + options.interrupt_when);
     kill(-pid, SIGINT);
+  }
+  if (!options.signal_when.empty()) {
+    AwaitFile(dir + "/" + options.signal_when);
+    kill(pid, options.signal);
   }
   if (!options.kill_when.empty()) {
     AwaitFile(dir + "/" + options.kill_when);
@@ -258,7 +276,7 @@ RunResult RunTavisel(const std::string& dir, const RunOptions& options) {
     kill(-pid, SIGKILL);
   }
   RunResult result;
-  if (options.stdout_closed) {
+  if (out.kind == StdoutTarget::kClosedPipe) {
     ReadInto(err_fds[0], &result.errors, "");
   } else {
     ReadBoth(pipe_fds[0], &result.output, err_fds[0], &result.errors);
@@ -266,30 +284,6 @@ RunResult RunTavisel(const std::string& dir, const RunOptions& options) {
   }
   close(err_fds[0]);
   result.status = Wait(pid);
-  return result;
-}
-
-RunResult RunTaviselOnTerminal(const std::string& dir, const RunOptions& options,
-                               const std::string& wait_for, const std::string& early_keys,
-                               const std::string& keys, bool* ended_early) {
-  int master = -1;
-  pid_t pid = StartOnTerminal(dir, options, &master);
-  if (pid < 0) return Unstarted("forkpty");
-  RunResult result;
-  int status = 0;
-  bool ended = false;
-  if (!wait_for.empty()) {
-    ReadInto(master, &result.output, wait_for);
-    if (write(master, early_keys.data(), early_keys.size()) < 0) return result;
-    usleep(500 * 1000);
-    ended = waitpid(pid, &status, WNOHANG) == pid;
-    if (!ended && write(master, keys.data(), keys.size()) < 0) return result;
-  }
-  if (ended_early != nullptr) *ended_early = ended;
-  ReadInto(master, &result.output, "");
-  close(master);
-  if (!ended) waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
 
@@ -311,17 +305,22 @@ RunResult RunOnTerminal(const std::string& dir, const RunOptions& options,
   pid_t pid = StartOnTerminal(dir, options, &master);
   if (pid < 0) return Unstarted("forkpty");
   RunResult result;
+  int status = 0;
+  bool ended = false;
   for (const TerminalStep& step : steps) {
-    ReadInto(master, &result.output, step.wait_for);
+    if (!step.wait_for.empty()) ReadInto(master, &result.output, step.wait_for);
     // Past the prompt's pause, so that what comes now is not discarded as typed too early.
-    usleep(400 * 1000);
+    usleep(step.pause_ms * 1000);
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (ended) break;
+    ++result.steps_taken;
     if (step.signal != 0) kill(-pid, step.signal);
+    if (step.shell_modes) SetShellModes(master);
     if (!step.keys.empty() && write(master, step.keys.data(), step.keys.size()) < 0) break;
   }
   ReadInto(master, &result.output, "");
   close(master);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  if (!ended) waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }

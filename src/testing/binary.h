@@ -1,8 +1,12 @@
-// Runs the real tavisel binary in a folder of its own, for the tests.
+// testing/ owns what only the tests use: the real binary run in a folder, the operating system
+// in memory, fixtures and process helpers. This unit: runs the real tavisel binary in a folder
+// of its own.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "testing/records.h"
 
 namespace testing_support {
 
@@ -19,9 +23,22 @@ struct TempDir {
 
 /// What a run of the binary left behind.
 struct RunResult {
-  std::string output;  ///< everything written to standard output
-  std::string errors;  ///< everything written to standard error
-  int status = -1;     ///< the exit status, or -1 when a signal ended it
+  std::string output;      ///< everything written to standard output
+  std::string errors;      ///< everything written to standard error
+  int status = -1;         ///< the exit status, or -1 when a signal ended it
+  size_t steps_taken = 0;  ///< on a terminal: the steps that found the program still running
+};
+
+/// Where the program's standard output goes.
+struct StdoutTarget {
+  enum Kind {
+    kCollected,   ///< a pipe, read into RunResult::output
+    kFile,        ///< the file or device at `path`
+    kClosedPipe,  ///< a pipe whose reading end is already closed
+    kNone,        ///< nowhere: the program starts without a standard output
+  };
+  Kind kind = kCollected;
+  std::string path;
 };
 
 /// How to run the binary.
@@ -34,33 +51,31 @@ struct RunOptions {
   std::string program;         ///< another binary to run instead of tavisel
   std::string interrupt_when;  ///< a file whose appearance in the folder sends SIGINT to the group
   std::string kill_when;       ///< a file whose appearance kills the program alone, then its group
+  std::string signal_when;     ///< a file whose appearance sends `signal` to the program alone
+  int signal = 0;
   int uid = -1;             ///< when running as root, the user to run as (so that permissions hold)
   bool remove_dir = false;  ///< the folder is removed once the child is in it, before the start
-  std::string stdout_path;  ///< a file or device for standard output instead of the collection
-  bool stdout_closed = false;  ///< standard output is a pipe whose reading end is already closed
-  bool no_stdout = false;      ///< the program starts without any standard output
+  StdoutTarget stdout_to;   ///< where standard output goes
   std::vector<int> ignored_signals;  ///< signals the program starts with ignored
+  std::vector<int> blocked_signals;  ///< signals the program starts with blocked
   long file_size_limit = -1;         ///< a limit on the size of files it writes, in bytes
   bool background = false;  ///< on a terminal: in a process group that is not its foreground
 };
 
-/// One step of a session on a terminal: wait for a text (never empty), let 0.4 s pass, then
-/// type keys or send a signal to the session's process group.
+/// One step of a session on a terminal: wait for a text (if any), let the pause pass, then,
+/// unless the program has ended, send a signal to the session's process group, put the
+/// terminal in the modes a shell keeps when `shell_modes`, and type keys.
 struct TerminalStep {
   std::string wait_for;
   std::string keys;
   int signal = 0;
+  int pause_ms = 400;
+  bool shell_modes = false;  ///< line editing, echo and signal keys on, as bash puts them back
 };
 
-/// Runs the binary in `dir` (TZ=UTC) and collects its output and exit status.
+/// Runs the binary in `dir` (TZ=UTC unless `options.env` sets TZ) and collects its output and exit
+/// status.
 RunResult RunTavisel(const std::string& dir, const RunOptions& options);
-
-/// Runs the binary in `dir` on a pseudo-terminal 80 columns wide. Once the output contains
-/// `wait_for`, `early_keys` are typed at once and `keys` half a second later; `*ended_early`
-/// tells whether the program had ended before `keys` were typed.
-RunResult RunTaviselOnTerminal(const std::string& dir, const RunOptions& options,
-                               const std::string& wait_for = "", const std::string& early_keys = "",
-                               const std::string& keys = "", bool* ended_early = nullptr);
 
 /// Holds the advisory lock of a file, as another program of the same kind would, while it lives.
 struct HeldLock {
@@ -77,7 +92,7 @@ bool Exists(const std::string& path);
 /// Runs the binary in `dir` on a pseudo-terminal 80 columns wide through the steps, then
 /// collects the rest of the output.
 RunResult RunOnTerminal(const std::string& dir, const RunOptions& options,
-                        const std::vector<TerminalStep>& steps);
+                        const std::vector<TerminalStep>& steps = {});
 
 /// Makes a FIFO.
 void MakeFifo(const std::string& path, int mode);
@@ -107,23 +122,5 @@ std::string FolderAsDir(std::string text, const std::string& dir);
 /// The warning of a backup run in a folder without a state file, for the folder written DIR.
 inline const std::string kNewRotation =
     "tavisel: no Tavisel.dat in DIR; a new rotation starts here\n";
-
-/// A record that was never written: ten zero bytes.
-inline const std::string kZeros(10, '\0');
-
-/// The record of a code that holds no copy, as the history report writes it.
-inline const std::string kReset = "    0    0";
-
-/// The user that permission tests run the program as, so that they hold when the tests run as
-/// root.
-inline constexpr int kNobody = 65534;
-
-/// The state file that the first backup run of a new folder leaves, on 3 November 1992 at 10:15
-/// with code 1: records 1, 2 and 4.
-inline const std::string kFirstRunFile =
-    "v1.1  1   " + std::string(" 7613 615 ") + kZeros + " 7613 615 ";
-
-/// The banner that every run writes first, in stream form.
-inline constexpr char kBanner[] = "\r\nTavisel Backups v1.1 - 3rd Nov 92\r\n\r\n";
 
 }  // namespace testing_support

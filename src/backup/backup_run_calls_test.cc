@@ -1,0 +1,127 @@
+// A backup run on the operating system in memory: what the binary cannot show, the order of its
+// calls, its syncs and locks, and the put-back when the interpreter cannot start.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "error_number.h"
+#include "testing/memory_platform.h"
+#include "testing/records.h"
+
+namespace {
+
+using memory_platform::FileChange;
+using memory_platform::g_system;
+using memory_platform::MemorySystem;
+using memory_platform::RunProgramToEnd;
+using testing_support::ControlRecord;
+using testing_support::kReset;
+using testing_support::kZeros;
+
+// 22 December 2026 at 10:15 is day 20080, minute 615.
+const platform::LocalTime kClock = {2026, 12, 22, 10, 15, 30, 0};
+const std::string kStamp = "20080 615 ";
+
+void StartSystem(const std::string& file) {
+  g_system = MemorySystem{};
+  g_system.file = file;
+  g_system.clock = kClock;
+}
+
+// Every write is a read-modify-write under the lock, let go at once; the cleared code record is
+// synced before the file is closed and the command runs, and the stamp comes after it.
+TEST(BackupRunCallsTest, FirstRunLocksEachWriteAndSyncsTheClearedRecordBeforeTheCommand) {
+  StartSystem("");
+  EXPECT_EQ(RunProgramToEnd({"tavisel", "true @"}), 0);
+  std::vector<std::string> expected = {
+      "open Tavisel.dat",
+      "lock",
+      "read 0",
+      "write 0 [" + ControlRecord(" 1   ") + "]",
+      "unlock",
+      "read 10",
+      "lock",
+      "write 10 [" + kStamp + "]",
+      "unlock",
+      "lock",
+      "write 30 [    0    0]",
+      "sync",
+      "unlock",
+      "close",
+      "run true 1",
+      "open Tavisel.dat",
+      "lock",
+      "read 30",
+      "write 30 [" + kStamp + "]",
+      "unlock",
+      "close",
+  };
+  EXPECT_EQ(memory_platform::CallTexts(), expected);
+}
+
+// Nothing ran, so the code's record goes back as it was: the bytes past the file's old end are
+// cut off again, unless the file has grown past the record meanwhile, when another program's
+// records stand there.
+TEST(BackupRunCallsTest, InterpreterThatCannotStartPutsTheRecordBackAndKeepsAGrownFile) {
+  const std::string kTwoRecords = ControlRecord(" 1   ") + kStamp;
+  const std::string kGrown(120, 'x');
+  struct Case {
+    const char* name;
+    bool grows;
+    std::string file_after;
+  };
+  const Case kCases[] = {
+      {"file as it was", false, kTwoRecords},
+      {"file grown meanwhile", true, kGrown},
+  };
+  StartSystem("");
+  RunProgramToEnd({"tavisel", "true @"});
+  size_t run_call = memory_platform::IndexOfCall("run true 1");
+  for (const Case& c : kCases) {
+    StartSystem("");
+    g_system.faults = {{run_call, memory_platform::FaultKind::kError, kFileNotFound, "no shell"}};
+    if (c.grows) g_system.changes = {FileChange{run_call, kGrown}};
+    EXPECT_EQ(RunProgramToEnd({"tavisel", "true @"}), kFileNotFound) << c.name;
+    EXPECT_EQ(g_system.file, c.file_after) << c.name;
+    EXPECT_FALSE(g_system.file_open || g_system.locked) << c.name;
+  }
+}
+
+// Fail closed: a cleared record that may not be on the disk goes back as it was and the command
+// does not run; a command whose status cannot be had claims no copy, whatever it did.
+TEST(BackupRunCallsTest, SyncOrStatusThatFailsClaimsNoCopy) {
+  const std::string kEarlier = " 7600 100 ";
+  const std::string kBefore = ControlRecord(" 0   ") + kZeros + kZeros + kEarlier;
+  struct Case {
+    const char* name;
+    const char* call;
+    memory_platform::FaultKind kind;
+    int error;
+    std::string reason;
+    std::string code_record;
+    bool ran;
+  };
+  const Case kCases[] = {
+      {"the sync before the command", "sync", memory_platform::FaultKind::kError, kDeviceIoError,
+       "Input/output error", kEarlier, false},
+      {"the command's status", "run true 1", memory_platform::FaultKind::kStatusLost,
+       kIllegalFunctionCall, "cannot collect the status", kReset, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    StartSystem(kBefore);
+    RunProgramToEnd({"tavisel", "true @"});
+    size_t call = memory_platform::IndexOfCall(c.call);
+    StartSystem(kBefore);
+    g_system.faults = {{call, c.kind, c.error, c.reason}};
+    EXPECT_EQ(RunProgramToEnd({"tavisel", "true @"}), c.error);
+    EXPECT_EQ(g_system.file.substr(30), c.code_record);
+    EXPECT_EQ(memory_platform::CallsOf(memory_platform::CallKind::kInterpreter).size(),
+              c.ran ? 1u : 0u);
+    EXPECT_NE(g_system.err.find(c.reason), std::string::npos) << g_system.err;
+    EXPECT_FALSE(g_system.file_open || g_system.locked);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+// The history report on the operating system in memory: which records it writes, and how.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/memory_platform.h"
+#include "testing/records.h"
+
+namespace {
+
+using memory_platform::FileChange;
+using memory_platform::g_system;
+using memory_platform::MemorySystem;
+using memory_platform::RunProgramToEnd;
+using testing_support::ControlRecord;
+using testing_support::kReset;
+using testing_support::kZeros;
+
+const std::string kStamp = "20080 615 ";
+
+// The calls between each lock and its unlock; a lock that is never let go ends the list.
+std::vector<std::vector<std::string>> LockSpans() {
+  std::vector<std::vector<std::string>> spans;
+  bool locked = false;
+  for (const std::string& text : memory_platform::CallTexts()) {
+    if (text == "lock") {
+      spans.emplace_back();
+      locked = true;
+    } else if (text == "unlock" || text == "close") {
+      if (locked) spans.back().push_back(text);
+      locked = false;
+    } else if (locked) {
+      spans.back().push_back(text);
+    }
+  }
+  return spans;
+}
+
+// Codes 0 to 9 stamped, but for codes 3 and 7, whose records were never written.
+std::string FileWithoutCodes3And7() {
+  std::string file = ControlRecord(" 1   ") + kStamp;
+  for (int code = 0; code < 10; ++code) file += code == 3 || code == 7 ? kZeros : kStamp;
+  return file;
+}
+
+void StartHistory(const std::string& file) {
+  g_system = MemorySystem{};
+  g_system.file = file;
+  g_system.clock = {2026, 12, 22, 10, 15, 30, 0};
+}
+
+// Each record without a stamp is read again under the lock (and once more for the write's
+// put-back image) and reset, and the lock is let go before the next code's record is read.
+TEST(HistoryCallsTest, EachResetIsAReadAndAWriteUnderItsOwnLock) {
+  StartHistory(FileWithoutCodes3And7());
+  EXPECT_EQ(RunProgramToEnd({"tavisel", "/HISTORY"}), 0);
+  std::vector<std::vector<std::string>> expected = {
+      {"read 50", "read 50", "write 50 [" + kReset + "]", "unlock"},
+      {"read 90", "read 90", "write 90 [" + kReset + "]", "unlock"},
+  };
+  EXPECT_EQ(LockSpans(), expected);
+  EXPECT_EQ(memory_platform::CallsOf(memory_platform::CallKind::kWrite).size(), 2u);
+}
+
+// A backup run that stamped code 3 between the report's first read and its lock keeps its
+// stamp: the read under the lock sees it.
+TEST(HistoryCallsTest, StampWrittenBeforeTheLockIsKept) {
+  StartHistory(FileWithoutCodes3And7());
+  RunProgramToEnd({"tavisel", "/HISTORY"});
+  size_t first_lock = memory_platform::IndexOfCall("lock");
+  std::string stamped = FileWithoutCodes3And7().replace(50, 10, kStamp);
+
+  StartHistory(FileWithoutCodes3And7());
+  g_system.changes = {FileChange{first_lock, stamped}};
+  EXPECT_EQ(RunProgramToEnd({"tavisel", "/HISTORY"}), 0);
+  EXPECT_EQ(g_system.file, std::string(stamped).replace(90, 10, kReset));
+  EXPECT_NE(g_system.out.find("Backup 3 at 10:15"), std::string::npos);
+}
+
+}  // namespace

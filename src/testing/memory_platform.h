@@ -1,0 +1,112 @@
+// An operating system in memory under the whole program, for the in-process tests and the fuzz
+// harnesses: one file, a clock that stands still, standard output and error in strings, and an
+// interpreter that only takes note of the command. Every call on the file, its lock, the
+// interpreter and the clock is logged in order, and any one of them can be made to fail or to
+// end the run there, as if the process had been killed. Link it instead of the real platform.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "error_number.h"
+#include "platform/platform.h"
+
+namespace memory_platform {
+
+/// The platform calls that the log holds.
+enum class CallKind {
+  kOpen,            ///< OpenSharedFile
+  kOpenForReading,  ///< OpenFileForReading
+  kRead,            ///< ReadAt
+  kWrite,           ///< WriteAt
+  kLength,          ///< FileLength
+  kCut,             ///< CutFile
+  kSync,            ///< SyncFile
+  kLock,            ///< LockFile
+  kUnlock,          ///< UnlockFile
+  kClose,           ///< CloseFile
+  kInterpreter,     ///< RunInterpreter
+  kClock,           ///< ReadLocalTime
+};
+
+/// One platform call, as the program made it.
+struct Call {
+  CallKind kind = CallKind::kOpen;
+  int64_t offset = 0;  ///< kRead, kWrite: where in the file; kCut: the length cut to
+  std::string bytes;   ///< kWrite: the bytes stored (after a short write only those); kOpen,
+                       ///< kOpenForReading: the name; kInterpreter: the command
+};
+
+/// How a chosen call goes wrong.
+enum class FaultKind {
+  kError,       ///< gives `error` and `reason` and does nothing; a lock gives `lock_state`, the
+                ///< interpreter fails to start
+  kShortWrite,  ///< a write stores only its first `put` bytes and says so; elsewhere as kError
+  kEndRun,      ///< the run ends at the call before it does anything, as if killed there
+  kStatusLost,  ///< the interpreter runs the command, then gives `error` and `reason`
+};
+
+/// A call that goes wrong: the call at index `call` of the log (from 0). An unlock, a close and
+/// a clock reading cannot fail; only kEndRun acts on them.
+struct Fault {
+  size_t call = 0;
+  FaultKind kind = FaultKind::kError;
+  int error = kDeviceIoError;
+  std::string reason = "Input/output error";
+  size_t put = 0;
+  platform::LockState lock_state = platform::LockState::kHeldElsewhere;
+};
+
+/// The bytes the file holds just before the call at index `call` runs, as if another program
+/// had written them meanwhile (for the interpreter: while the command ran).
+struct FileChange {
+  size_t call = 0;
+  std::string file;
+};
+
+/// Everything the memory system holds; a test sets it up before a run and reads it after.
+struct MemorySystem {
+  std::string file;           ///< the bytes of the one file, whatever name is opened
+  bool file_exists = true;    ///< false: opening for reading finds none; a shared open creates it
+  platform::LocalTime clock;  ///< what every reading of the clock gives
+  int command_status = 0;     ///< the exit status of every command the interpreter runs
+  std::vector<Fault> faults;
+  std::vector<FileChange> changes;
+
+  std::vector<Call> calls;  ///< every logged call, in order
+  std::string out;          ///< everything written to standard output
+  std::string err;          ///< everything written to standard error
+  bool file_open = false;   ///< between a successful open and its close
+  bool locked = false;      ///< between a lock taken and its unlock or the file's close
+};
+
+/// The memory system that the platform functions work on.
+extern MemorySystem g_system;
+
+/// The handle value that the one file gets when it is opened.
+constexpr intptr_t kFileHandle = 3;
+
+/// What RunProgramToEnd gives for a run that a kEndRun fault ended.
+constexpr int kRunEnded = -1;
+
+/// Runs the whole program on `words` (its name first) and gives the exit status it ended with,
+/// or kRunEnded. A run that ends so leaves the file closed and unlocked, as a killed process.
+int RunProgramToEnd(std::vector<std::string> words);
+
+/// The logged calls of one kind, in order.
+std::vector<Call> CallsOf(CallKind kind);
+
+/// A call as one line: its name ("open", "open-read", "read", "write", "length", "cut", "sync",
+/// "lock", "unlock", "close", "run", "clock"), then the offset and the bytes where it has them.
+std::string CallText(const Call& call);
+
+/// The lines of the logged calls, in order, without the clock readings and the length queries,
+/// which only serve the calls around them.
+std::vector<std::string> CallTexts();
+
+/// The index in the log of the first call whose line is `text`, or the log's size if none is.
+size_t IndexOfCall(const std::string& text);
+
+}  // namespace memory_platform
