@@ -39,7 +39,8 @@ bool IsEmptyFolder(const std::string& path) {
 // started in the folder itself.
 TEST(FolderOptionTest, EveryModeRunsAsIfStartedThere) {
   const std::vector<std::vector<std::string>> modes = {
-      {"echo @ > ran"}, {"/HISTORY"}, {}, {"-n", "echo @ > ran"}, {"--check", "36h"}, {"--version"},
+      {"echo @ > ran"}, {"/HISTORY"},  {},         {"-n", "echo @ > ran"}, {"--check", "36h"},
+      {"--version"},    {"--history"}, {"--list"}, {"--pick", "0"},
   };
   for (const std::vector<std::string>& args : modes) {
     SCOPED_TRACE(args.empty() ? "the usage screen" : args.back());

@@ -11,6 +11,7 @@
 
 namespace {
 
+using testing_support::ControlRecord;
 using testing_support::FolderAsDir;
 using testing_support::kBanner;
 using testing_support::kFirstRunFile;
@@ -36,7 +37,7 @@ const std::string kHistory = "v1.1  4   " + std::string(" 7612 600 ") + kReset +
                              kReset + kReset;
 
 // The history after one more run at position 5 whose code's record stays as it was.
-const std::string kAdvanced = "v1.1  5   " + std::string(kStamp) + kHistory.substr(20);
+const std::string kAdvanced = ControlRecord(" 5   ") + std::string(kStamp) + kHistory.substr(20);
 
 // The same run, where code 5 (record 8) got its copy.
 const std::string kFifthCopy = kAdvanced.substr(0, 70) + kStamp + kAdvanced.substr(80);
