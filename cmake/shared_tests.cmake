@@ -13,6 +13,7 @@ target_link_libraries(tavisel_fixed_clock PRIVATE tavisel_program tavisel_platfo
 
 set(TAVISEL_SHARED_TESTS
   src/backup/rotation_test.cc
+  src/backup/run_warnings_test.cc
   src/calendar/clock_minutes_test.cc
   src/calendar/day_number_test.cc
   src/calendar/system_time_test.cc

@@ -16,6 +16,8 @@ add_executable(tavisel_tests
   src/backup/command_line_test.cc
   src/driver/driver_test.cc
   src/driver/fault_test.cc
+  src/driver/folder_option_test.cc
+  src/driver/mistakes_test.cc
   src/driver/options_test.cc
   src/failure/run_error_test.cc
   src/history/freshness_test.cc

@@ -14,7 +14,8 @@
 # escapes (\(dq, \e, \& and the like) undone, so that neither mandoc nor groff is needed.
 #
 # A session runs in a new folder that holds a folder "docs" of two files and an empty folder
-# "backup", on the real clock; such a session must not depend on the date. A comment directly
+# "backup", on the real clock; such a session must not depend on the date. Its output shows that
+# folder's path as /home/me (a folder below it as /home/me/backup). A comment directly
 # before the block changes that, one "key: value" a line (in the page: the comment line
 # '.\" example' and the comment lines right after it):
 #
@@ -26,6 +27,7 @@
 #
 #   folder   sessions of one document that name the same folder share it, in the order of the
 #            document; the first one finds it new, as above.
+#   path     the path that the output shows for the session's folder, instead of /home/me.
 #   clock    the session runs the test build whose clock stands at this local time under the
 #            name tavisel; a set-up line may set TAVISEL_TEST_CLOCK itself for an earlier run.
 #   set-up   a command run by the session's bash before the first "$ " line, output hidden; it
@@ -33,7 +35,8 @@
 #
 # Commands outside sessions (every line of a ```sh block, and every display line of the page
 # that calls tavisel) run once each, unless a session has the same command, in a new folder like
-# the above, and must end with status 0 and nothing on standard error. One that names a target on another machine (NAME:/path) runs
+# the above, and must end with status 0 and nothing on standard error but the warning that a
+# folder without a state file starts a new rotation. One that names a target on another machine (NAME:/path) runs
 # with COMSPEC set to a recorder that keeps the finished command instead of running it. A line
 # that does not call tavisel is run by one of the checks below or listed in not_run with the
 # reason. Display lines of the page that are neither commands, nor a crontab line, nor an ssh
@@ -140,6 +143,7 @@ take_spec() {
     value=${BASH_REMATCH[2]}
     case $key in
       folder) printf '%s\n' "$value" >"$item/folder" ;;
+      path) printf '%s\n' "$value" >"$item/path" ;;
       clock)
         if [[ $value =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}\ [0-9]{2}:[0-9]{2}:[0-9]{2}$ ]]; then
           printf '%s\n' "$value" >"$item/clock"
@@ -414,6 +418,9 @@ run_session() {
     output=$(bash "$script" 2>&1 </dev/null | tr -d '\r'; echo .)
   fi
   output=${output%.}
+  local shown_path=/home/me
+  [[ -f $item/path ]] && shown_path=$(<"$item/path")
+  output=${output//"$dir"/"$shown_path"}
   if [[ -f $setup_failed ]]; then
     fail "$where: the set-up failed: $(<"$setup_failed")"
     return
@@ -473,7 +480,8 @@ run_command() {
   rm -f "$work/recorded"
   (cd "$dir" && "${interpreter[@]}" bash -c "$line" >"$work/out" 2>"$work/err" </dev/null)
   status=$?
-  if ((status != 0)) || [[ -s $work/err ]]; then
+  grep -Fxv "tavisel: no Tavisel.dat in $dir; a new rotation starts here" "$work/err" >"$work/err-rest"
+  if ((status != 0)) || [[ -s $work/err-rest ]]; then
     fail "$where: $line ends with status $status, standard error:"$'\n'"$(<"$work/err")"
     return
   fi
@@ -557,11 +565,11 @@ as_cron() {
     /bin/sh -c "$command" 2>>"$home/mail")
 }
 
-# The folder under ~ that a crontab command changes to (backup in "cd ~/backup && ..."), which
+# The folder under ~ that a crontab command works in (backup in "tavisel -C ~/backup ..."), which
 # holds the state file and the log, and the folder under ~ that it saves (docs in "-C ~ docs").
-# A line of one folder per job names others ("cd ~/backup/photos", "-C ~ photos").
+# A line of one folder per job names others ("-C ~/backup/photos", "-C ~ photos").
 job_folder() {
-  local pattern='^cd ~/([[:alnum:]_./-]+) &&'
+  local pattern='-C ~/([[:alnum:]_./-]+) '
   if [[ $1 =~ $pattern ]]; then printf '%s' "${BASH_REMATCH[1]}"; else printf 'backup'; fi
 }
 saved_folder() {
@@ -581,13 +589,18 @@ cron_home() {
 }
 
 # A backup line, run twice: two archives of the saved folder beside the state file and the log
-# in the job folder, no mail.
+# in the job folder; the first night mails that a new rotation starts there, the second nothing.
 backup_crontab_line() {
-  local where=$1 command=$2 home job saved status=0 log archive archives=0 good=yes
+  local where=$1 command=$2 home job saved status=0 log archive archives=0 good=yes first_mail
   home=$(cron_home "$command")
   job=$(job_folder "$command")
   saved=$(saved_folder "$command")
-  for _ in 1 2; do as_cron "$home" "$command" "$work/bin" || status=$?; done
+  as_cron "$home" "$command" "$work/bin" || status=$?
+  first_mail=$(<"$home/mail")
+  [[ $first_mail == "tavisel: no Tavisel.dat in $home/$job; a new rotation starts here" ]] ||
+    good=no
+  : >"$home/mail"
+  as_cron "$home" "$command" "$work/bin" || status=$?
   log=$(tr -d '\r' <"$home/$job/log" 2>/dev/null)
   for archive in "$home/$job"/*; do
     [[ $archive == */Tavisel.dat || $archive == */log ]] && continue
@@ -599,7 +612,7 @@ backup_crontab_line() {
     pass "$where: the crontab line, twice: state file, log and two archives of ~/$saved in ~/$job"
   else
     fail "$where: the crontab line: status $status, $archives archives," \
-      "mail: $(cat "$home/mail"), log: $log"
+      "first mail: $first_mail, mail: $(cat "$home/mail"), log: $log"
   fi
   crontab_mails_the_reason "$where" "$command"
 }
@@ -636,7 +649,7 @@ check_crontab_line() {
   home=$(cron_home "$command")
   as_cron "$home" "$command" "$work/bin"
   first=$(<"$home/mail")
-  (cd "$home/$(job_folder "$command")" && tavisel 'true @' >/dev/null)
+  (cd "$home/$(job_folder "$command")" && tavisel 'true @' >/dev/null 2>&1)
   : >"$home/mail"
   as_cron "$home" "$command" "$work/bin"
   second=$(<"$home/mail")
@@ -711,7 +724,7 @@ at_variable() {
     found=1
     dir=$(fresh)
     finished=$(cd "$dir" && PATH="$work/fake-rsync:$PATH" EXAMPLES_RECORD="$work/rsync-got" \
-      bash -c "$line" | tr -d '\r' | sed -n 's/^Command is "\(.*\)"$/\1/p')
+      bash -c "$line" 2>/dev/null | tr -d '\r' | sed -n 's/^Command is "\(.*\)"$/\1/p')
     expected=$(printf '%s\n' "${finished//'${AT}'/@}" | tr ' ' '\n' | tail -n +2)
     got=$(cat "$work/rsync-got" 2>/dev/null)
     if [[ -n $finished && $got == "$expected" && $got == *@*:/*/set-[0-9]/* ]]; then
@@ -756,7 +769,7 @@ interpreter_path() {
     return
   fi
   dir=$(fresh)
-  (cd "$dir" && COMSPEC=bash tavisel 'echo hi' >/dev/null)
+  (cd "$dir" && COMSPEC=bash tavisel 'echo hi' >/dev/null 2>&1)
   if (($? == 5)); then pass "COMSPEC=bash is not looked up in PATH: error 5"; else
     fail "COMSPEC=bash did not end with error 5"
   fi
@@ -769,7 +782,7 @@ flat() { printf '%s' "$1" | tr '\n\t' '  ' | tr -s ' '; }
 rotation() {
   local dir codes
   dir=$(fresh)
-  codes=$(cd "$dir" && for _ in $(seq 201); do COMSPEC=/bin/true tavisel @; done |
+  codes=$(cd "$dir" && for _ in $(seq 201); do COMSPEC=/bin/true tavisel @ 2>/dev/null; done |
     tr -d '\r' | sed -n 's/^Command is "\(.\)"$/\1/p' | tr -d '\n')
   if ((${#codes} != 201)) || [[ ${codes:200:1} != "${codes:0:1}" ]]; then
     fail "201 runs did not give 201 codes that start over after 200: $codes"

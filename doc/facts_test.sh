@@ -179,17 +179,19 @@ while IFS= read -r option; do
     if grep -q 'unknown option' "$work/option.err"; then fail "tavisel does not know $word"; fi
   done
 done <"$work/options"
+# --directory=DIR is another spelling of -C DIR, as --check=AGE is of --check AGE.
+sed -E 's/, --[a-z-]+=[A-Za-z]+$//' "$work/options" | lowered >"$work/options_compared"
 option_table() {
   # --check=AGE is another spelling of --check AGE, which --help shows.
   cut -d $'\037' -f1 "$2" | tr -d '`' | sed -E 's/, --[a-z-]+=[A-Za-z]+$//' | lowered >"$work/documented"
-  same "$1: the options of --help" "$work/options" "$work/documented"
+  same "$1: the options of --help" "$work/options_compared" "$work/documented"
 }
 each_table '| Option | What it does |' option_table
 awk '/^\.Sh / { in_options = ($0 == ".Sh OPTIONS") }
      in_options && /^\.It Fl / {
        sub(/^\.It /, ""); gsub(/\\-/, "-"); gsub(/Fl /, "-"); gsub(/ Ar /, " "); gsub(/ ,/, ",")
        print }' "$page" | lowered | sed -E 's/, --[a-z-]+ Ns = Ns [A-Za-z]+$//' >"$work/documented"
-same "doc/tavisel.1: the options of --help" "$work/options" "$work/documented"
+same "doc/tavisel.1: the options of --help" "$work/options_compared" "$work/documented"
 
 # ---------------------------------------------------------------------------------------------
 # The exit statuses, as the program's runs give them: "CASE STATUS".
@@ -210,7 +212,7 @@ status version : "$tavisel" --version
 status dry-run : "$tavisel" -n 'echo @'
 status bad-option : "$tavisel" -x
 status signal : "$tavisel" 'kill -TERM $$'
-status fresh 'COMSPEC=/bin/true "$tavisel" @ >/dev/null' "$tavisel" --check 1h
+status fresh 'COMSPEC=/bin/true "$tavisel" @ >/dev/null 2>&1' "$tavisel" --check 1h
 status stale : "$tavisel" --check 1h
 status bad-age : "$tavisel" --check 1x
 status unreadable 'mkdir Tavisel.dat' "$tavisel" --check 1h
@@ -260,7 +262,7 @@ check_table() {
   local number first case
   while IFS=$'\037' read -r number first _; do
     case ${first//\`/} in
-      OK) case=fresh ;; STALE) case=stale ;; UNKNOWN) case=unreadable ;; '') case=bad-age ;;
+      OK) case=fresh ;; STALE) case=stale ;; UNKNOWN) case=unreadable ;; '') case=bad-option ;;
       *) fail "$1: an unknown first word $first"; continue ;;
     esac
     expect "$1" "$case" "$number"
@@ -281,10 +283,11 @@ page_status() {
 page_status 'OK \(exit status ([0-9]+)\)' fresh
 page_status 'STALE \(([0-9]+)\)' stale
 page_status 'UNKNOWN \(([0-9]+)\)' unreadable
-page_status 'a bad age is exit status ([0-9]+)\.' bad-age
+page_status 'UNKNOWN \(([0-9]+)\) when the state file cannot be read, its directory is gone, or the age,' \
+  bad-age
 page_status 'n end with ([0-9]+), a bad option' history
-page_status 'a bad option with ([0-9]+);' bad-option
-page_status 'Any other option is a usage error, told on standard error, with exit status ([0-9]+)\.' \
+page_status 'a bad option or a -?C directory that cannot be entered with ([0-9]+);' bad-option
+page_status 'Any other option is a usage error, told on standard error, with exit status ([0-9]+) \(' \
   bad-option
 [[ $flat_page == *'or 128 plus the signal number when a signal ended the command'* ]] ||
   fail "doc/tavisel.1 no longer says 128 plus the signal number"

@@ -2,6 +2,7 @@
 
 #include "backup/command_line.h"
 #include "backup/rotation.h"
+#include "backup/run_warnings.h"
 #include "calendar/clock_minutes.h"
 #include "calendar/day_number.h"
 #include "calendar/system_time.h"
@@ -122,11 +123,29 @@ std::string WhyNoCopy(const platform::CommandEnd& end) {
          " and passed it to the command, which ended with " + status;
 }
 
+// The run's status where its command did not end well: the signal it passed on, as a shell
+// gives it, else the command's own.
+int EndStatus(const platform::CommandEnd& end) {
+  return end.passed_on != 0 ? 128 + end.passed_on : end.exit_status;
+}
+
 void Echo(const std::string& command) {
   Write("Command is ");
   Write("\"");
   Write(command);
   WriteLine("\"");
+}
+
+// On purpose a command that names no target leaves every code's record as it was: it cannot
+// have made or damaged a code's copy (README, "Platform notes").
+int RunWithoutCode(const std::string& command) {
+  CloseStateFile();
+  platform::CommandEnd end;
+  platform::Outcome outcome = RunCommandLine(command, &end);
+  if (outcome.error != 0) RunError(outcome.error, outcome.reason);
+  if (end.passed_on == 0 && end.exit_status == 0) return 0;
+  Diagnose(WhyNoCopy(end));
+  return EndStatus(end);
 }
 
 }  // namespace
@@ -139,9 +158,12 @@ int RunBackup(std::string command_text) {
   char code = turn.code;
   ShowLastRun();
   std::string stamp = StampLastRun();
+  std::string command_template = command_text;
   ReplaceCodeMarks(&command_text, code);
   Echo(command_text);
   CheckCommandLength(command_text);
+  WarnOfTemplate(command_template, code);
+  if (!NamesACode(command_template)) return RunWithoutCode(command_text);
   int32_t record = CodeRecord(code - '0');
   HoldCode(turn);
   Claim claim = ClearCodeRecord(record);
@@ -157,14 +179,19 @@ int RunBackup(std::string command_text) {
     return 0;
   }
   Diagnose(WhyNoCopy(end) + "; code " + code + " holds no complete copy");
-  return end.passed_on != 0 ? 128 + end.passed_on : end.exit_status;
+  return EndStatus(end);
 }
 
 void ShowDryRun(std::string command_text) {
   char code = NextCode();
+  // Where the run would fail at its first write, so does the dry run.
+  ProbeStateFileWrite();
   ShowLastRun();
+  std::string command_template = command_text;
   ReplaceCodeMarks(&command_text, code);
   Echo(command_text);
   CheckCommandLength(command_text);
-  ShowReplacedCopy(code - '0');
+  WarnOfTemplate(command_template, code);
+  // A template without @ replaces no code's copy, as its run leaves every record as it was.
+  if (NamesACode(command_template)) ShowReplacedCopy(code - '0');
 }

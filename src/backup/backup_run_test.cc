@@ -137,10 +137,10 @@ TEST(BackupRunTest, CodeRecordClaimsOnlyACompleteCopy) {
     bool told_on_stderr;
   } cases[] = {
       {"success", "", "true @", 0, kToday, false},
-      {"failing command", "", "false", 1, kNeverUsed, true},
-      {"command ended by a signal", "", "kill -TERM $$", 128 + 15, kNeverUsed, true},
-      {"command over 124 bytes", "", "true " + std::string(120, 'x'), 5, kEarlier, false},
-      {"missing interpreter", "/nonexistent/sh", "true", 5, kEarlier, false},
+      {"failing command", "", "false @", 1, kNeverUsed, true},
+      {"command ended by a signal", "", ": @; kill -TERM $$", 128 + 15, kNeverUsed, true},
+      {"command over 124 bytes", "", "true @" + std::string(120, 'x'), 5, kEarlier, false},
+      {"missing interpreter", "/nonexistent/sh", "true @", 5, kEarlier, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,7 +168,8 @@ TEST(BackupRunTest, CodeRecordClaimsOnlyACompleteCopy) {
 TEST(BackupRunTest, ProgramKilledWhileTheCommandRunsLeavesNoClaim) {
   TempDir dir;
   WriteFile(dir.File("Tavisel.dat"), ControlRecord(" 0   ") + kZeros + kZeros + " 7600 100 ");
-  RunOptions options = BackupOptions("/bin/sh", {"touch started; sleep 20"}, "1992-11-03 10:15:00");
+  RunOptions options =
+      BackupOptions("/bin/sh", {": @; touch started; sleep 20"}, "1992-11-03 10:15:00");
   options.kill_when = "started";
   RunTavisel(dir.path, options);
   EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(30, 10), "    0    0");
@@ -189,7 +190,7 @@ TEST(BackupRunTest, SignalToEndTheRunGoesOnToTheCommand) {
     std::string code_record;
   } cases[] = {
       {"SIGTERM ends the command",
-       "touch started; exec sleep 20",
+       ": @; touch started; exec sleep 20",
        SIGTERM,
        {},
        128 + 15,
@@ -198,7 +199,7 @@ TEST(BackupRunTest, SignalToEndTheRunGoesOnToTheCommand) {
            kNoCopy,
        "    0    0"},
       {"the command catches SIGHUP",
-       "trap 'echo caught >&2; exit 0' HUP; touch started; while :; do sleep 0.1; done",
+       ": @; trap 'echo caught >&2; exit 0' HUP; touch started; while :; do sleep 0.1; done",
        SIGHUP,
        {},
        128 + 1,
@@ -207,7 +208,7 @@ TEST(BackupRunTest, SignalToEndTheRunGoesOnToTheCommand) {
            kNoCopy,
        "    0    0"},
       {"the caller ignored SIGTERM",
-       "touch started; sleep 0.5; true",
+       ": @; touch started; sleep 0.5; true",
        SIGTERM,
        {SIGTERM},
        0,
@@ -217,7 +218,7 @@ TEST(BackupRunTest, SignalToEndTheRunGoesOnToTheCommand) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    WriteFile(dir.File("Tavisel.dat"), "v1.1  0   " + kZeros + kZeros + " 7600 100 ");
+    WriteFile(dir.File("Tavisel.dat"), ControlRecord(" 0   ") + kZeros + kZeros + " 7600 100 ");
     RunOptions options = BackupOptions("/bin/sh", {c.command}, "1992-11-03 10:15:00");
     options.signal_when = "started";
     options.signal = c.signal;
@@ -446,10 +447,10 @@ TEST(BackupRunTest, StampGoesOnlyToTheFileWhoseRecordWasCleared) {
     const char* left_as;  ///< where the cleared file is afterwards ("": nowhere)
     std::string named;    ///< what the name holds afterwards ("-": nothing)
   } cases[] = {
-      {"mv Tavisel.dat archive.dat", "archive.dat", "-"},
-      {"rm Tavisel.dat", "", "-"},
-      {": > Tavisel.dat", "", ""},
-      {"cp Tavisel.dat old && rm Tavisel.dat && cp old Tavisel.dat", "old", kClearedAt14},
+      {": @; mv Tavisel.dat archive.dat", "archive.dat", "-"},
+      {": @; rm Tavisel.dat", "", "-"},
+      {": @; : > Tavisel.dat", "", ""},
+      {": @; cp Tavisel.dat old && rm Tavisel.dat && cp old Tavisel.dat", "old", kClearedAt14},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);

@@ -25,3 +25,10 @@ bool IsHistoryCommand(const std::string& command_text) {
   }
   return true;
 }
+
+bool AreBlankWords(int argc, char** argv, int first) {
+  for (int at = first; at < argc; ++at) {
+    if (std::string(argv[at]).find_first_not_of(' ') != std::string::npos) return false;
+  }
+  return true;
+}

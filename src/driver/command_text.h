@@ -12,3 +12,7 @@ inline constexpr char kHistoryCommand[] = "/HISTORY";
 
 /// True when the command text is "/HISTORY" in any case of letters, followed only by blanks.
 bool IsHistoryCommand(const std::string& command_text);
+
+/// True when every argument from `first` on holds only blanks, or nothing: words that make no
+/// command.
+bool AreBlankWords(int argc, char** argv, int first);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,6 +32,21 @@ TEST(CommandTextTest, HistoryInAnyCaseFollowedOnlyByBlanks) {
       {"/history \t ", true}, {"/HISTOR", false},    {"/HISTORYX", false}, {"/HISTORY x", false},
       {"/HISTORY >f", false}, {"\t/HISTORY", false}, {"", false}};
   for (const auto& c : cases) EXPECT_EQ(IsHistoryCommand(c.text), c.history) << c.text;
+}
+
+TEST(CommandTextTest, WordsOfBlanksOnlyMakeNoCommand) {
+  struct {
+    std::vector<std::string> words;
+    bool blank;
+  } cases[] = {
+      {{}, true}, {{" ", "  "}, true}, {{"", " "}, true}, {{" ", "x"}, false}, {{"\t"}, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<char*> argv = {const_cast<char*>("tavisel")};
+    for (const std::string& word : c.words) argv.push_back(const_cast<char*>(word.c_str()));
+    EXPECT_EQ(AreBlankWords(static_cast<int>(argv.size()), argv.data(), 1), c.blank)
+        << c.words.size();
+  }
 }
 
 }  // namespace

@@ -201,11 +201,12 @@ TEST_F(WindowsConsoleTest, UsageScreenShowsTheSameRows) {
 // The program wraps after the last column, not at it: a row of exactly the width and its line
 // end are one row; a longer item wraps at the console's width.
 TEST_F(WindowsConsoleTest, LinesWrapAtTheConsolesWidthAfterTheLastColumn) {
-  std::wstring full = L"echo " + std::wstring(62, L'f');  // "Command is "..."" is 80 cells
-  ConsoleRun run = RunOnConsole(console_, dir_, L" " + full);
+  std::wstring full = L"echo 1" + std::wstring(61, L'f');  // "Command is "..."" is 80 cells
+  testing_support::WriteFile(dir_.File("Tavisel.dat"), "");
+  ConsoleRun run = RunOnConsole(console_, dir_, L" echo @" + std::wstring(61, L'f'));
   ASSERT_GE(run.rows.size(), 6u);
   EXPECT_EQ(run.rows[4], L"Command is \"" + full + L"\"");
-  EXPECT_EQ(run.rows[5], std::wstring(62, L'f'));
+  EXPECT_EQ(run.rows[5], L"1" + std::wstring(61, L'f'));
 
   std::wstring longer = L"rem " + std::wstring(96, L'l');
   run = RunOnConsole(console_, dir_, L" -n " + longer);
@@ -218,7 +219,7 @@ TEST_F(WindowsConsoleTest, LinesWrapAtTheConsolesWidthAfterTheLastColumn) {
 // A form feed clears the screen and goes to its top; 28 and 29 move the cursor right and left.
 TEST_F(WindowsConsoleTest, ControlBytesAreDoneOnTheScreen) {
   ConsoleRun run = RunOnConsole(console_, dir_,
-                                L" -n rem a\fb\x1c"
+                                L" -n rem @a\fb\x1c"
                                 L"c\x1d"
                                 L"d");
   ASSERT_GE(run.rows.size(), 2u);
@@ -227,6 +228,7 @@ TEST_F(WindowsConsoleTest, ControlBytesAreDoneOnTheScreen) {
 }
 
 TEST_F(WindowsConsoleTest, CharactersOutsideAsciiShowAsTyped) {
+  testing_support::WriteFile(dir_.File("Tavisel.dat"), "");
   ConsoleRun run = RunOnConsole(console_, dir_, L" -n echo caf\u00E9 \u0434\u043E\u043C @");
   ASSERT_GE(run.rows.size(), 5u);
   EXPECT_EQ(run.rows[4], L"Command is \"echo caf\u00E9 \u0434\u043E\u043C 1\"");
@@ -255,11 +257,12 @@ TEST_F(WindowsConsoleTest, RedirectedLogIsInTheConsolesCodePage) {
 
 // A character that is two UTF-8 bytes, in the last column, is shown whole.
 TEST_F(WindowsConsoleTest, CharacterInTheLastColumnIsShownWhole) {
-  std::wstring command = L"rem " + std::wstring(75, L'x') + L"\u00E9\u00E9";
-  ConsoleRun run = RunOnConsole(console_, dir_, L" -n " + command);
+  std::wstring tail = std::wstring(74, L'x') + L"\u00E9\u00E9";
+  testing_support::WriteFile(dir_.File("Tavisel.dat"), "");
+  ConsoleRun run = RunOnConsole(console_, dir_, L" -n rem @" + tail);
   ASSERT_GE(run.rows.size(), 7u);
   EXPECT_EQ(run.rows[4], L"Command is \"");
-  EXPECT_EQ(run.rows[5], command.substr(0, 80));
+  EXPECT_EQ(run.rows[5], (L"rem 1" + tail).substr(0, 80));
   EXPECT_EQ(run.rows[6], L"\u00E9\"");
 }
 
@@ -267,7 +270,7 @@ TEST_F(WindowsConsoleTest, CharacterInTheLastColumnIsShownWhole) {
 // and the interrupted command counts as no copy, whatever status it ended with.
 TEST_F(WindowsConsoleTest, InterruptKeyEndsTheCommandNotTheProgram) {
   SetConsoleCtrlHandler(LetInterruptPass, TRUE);
-  ConsoleRun run = RunOnConsole(console_, dir_, L" set /p answer=waiting", L"waiting");
+  ConsoleRun run = RunOnConsole(console_, dir_, L" set /p answer=waiting@", L"waiting");
   SetConsoleCtrlHandler(LetInterruptPass, FALSE);
   // Wine's console keeps the line read of the interrupted command going, and it would take the
   // keys of later tests: a line end finishes it.
@@ -311,8 +314,8 @@ TEST_F(WindowsConsoleTest, InterruptAtThePromptAfterAFailedStartEndsTheProgram) 
   EXPECT_EQ(mode, input_mode);
 }
 
-// A failure on the console: the report, no plain line repeating it, and the key prompt, which a
-// key ends; the console's modes are as they were.
+// A failure on the console: the report, the plain line that tells more, and the key prompt,
+// which a key ends; the console's modes are as they were.
 TEST_F(WindowsConsoleTest, FailureWaitsForAKeyAndLeavesTheConsoleAsItWas) {
   ASSERT_TRUE(CreateDirectoryW(platform::Widen(dir_.File("Tavisel.dat")).c_str(), nullptr));
   DWORD input_mode = 0;
@@ -322,12 +325,13 @@ TEST_F(WindowsConsoleTest, FailureWaitsForAKeyAndLeavesTheConsoleAsItWas) {
   ConsoleRun run = RunOnConsole(console_, dir_, L"");
   EXPECT_TRUE(run.key_prompt);
   EXPECT_EQ(run.status, 75u);
-  ASSERT_GE(run.rows.size(), 5u);
+  ASSERT_GE(run.rows.size(), 6u);
   EXPECT_EQ(run.rows[0], L"");
   EXPECT_EQ(run.rows[1].substr(0, 45), L"Path/File access error in module TAVISEL  at ");
-  EXPECT_EQ(run.rows[2], L"");
-  EXPECT_EQ(run.rows[3], L"Hit any key to return to system");
-  EXPECT_EQ(run.rows[4], L"");
+  EXPECT_EQ(run.rows[2], L"tavisel: Tavisel.dat: Access denied");
+  EXPECT_EQ(run.rows[3], L"");
+  EXPECT_EQ(run.rows[4], L"Hit any key to return to system");
+  EXPECT_EQ(run.rows[5], L"");
   DWORD mode = 0;
   GetConsoleMode(console_.input, &mode);
   EXPECT_EQ(mode, input_mode);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "backup/backup_run.h"
+#include "backup/run_warnings.h"
 #include "calendar/system_time.h"
 #include "console/console_writer.h"
 #include "console/key_prompt.h"
@@ -53,7 +54,7 @@ void ShowUsage() {
 
 // Start-up in the design's order, then the mode that the command text chooses.
 int RunDesignedMode(const std::string& command_text) {
-  OpenStateFile();
+  bool made = OpenStateFile();
   StartConsole();
   ShowBanner();
   if (IsHistoryCommand(command_text)) {
@@ -64,6 +65,7 @@ int RunDesignedMode(const std::string& command_text) {
     ShowUsage();
     return 0;
   }
+  if (made) WarnOfNewRotation();
   // On purpose the run ends with its command's status (README, "Platform notes").
   return RunBackup(command_text);
 }
@@ -78,15 +80,39 @@ int RunDryRun(const std::string& command_text) {
   if (command_text.empty() || IsHistoryCommand(command_text)) {
     return BadUsage("--dry-run takes a command template");
   }
-  OpenStateFileForReading();
+  bool missing = OpenStateFileForDryRun();
   StartConsole();
   ShowBanner();
+  if (missing) WarnOfNewRotation();
   ShowDryRun(command_text);
   return 0;
 }
 
+// A monitor reads the one line of --check, and 3 as a check that could not run.
+int CannotCheck(const std::string& problem) {
+  WritePlainText("UNKNOWN: " + problem + "\n");
+  return kCheckUnknownStatus;
+}
+
+// -C: each folder entered from the one before, before any mode starts.
+int EnterFolders(const Options& options) {
+  for (const std::string& folder : options.folders) {
+    platform::Outcome entered = platform::ChangeFolder(folder);
+    if (entered.error == 0) continue;
+    std::string problem = "cannot enter " + folder + ": " + entered.reason;
+    Diagnose(problem);
+    return options.mode == Mode::kCheck ? CannotCheck(problem) : kBadUsageStatus;
+  }
+  return 0;
+}
+
 int RunMode(const Options& options, int argc, char** argv) {
-  std::string command_text = FormCommandText(platform::CommandText(argc, argv, options.first_word));
+  if (int refused = EnterFolders(options)) return refused;
+  // Words that are all blanks make no command, as a line of blanks makes none.
+  std::string command_text =
+      AreBlankWords(argc, argv, options.first_word)
+          ? ""
+          : FormCommandText(platform::CommandText(argc, argv, options.first_word));
   switch (options.mode) {
     case Mode::kHelp:
       WritePlainText(HelpText());
@@ -94,8 +120,10 @@ int RunMode(const Options& options, int argc, char** argv) {
     case Mode::kVersion:
       WritePlainText(std::string("tavisel ") + kVersion + "\n");
       return 0;
-    case Mode::kBadOptions:
-      return BadUsage(options.problem);
+    case Mode::kBadOptions: {
+      int status = BadUsage(options.problem);
+      return options.check_problem ? CannotCheck(options.problem) : status;
+    }
     case Mode::kCheck:
       OpenStateFileForReading();
       return CheckFreshness(options.check_minutes, options.check_limit);
@@ -121,11 +149,12 @@ std::string FailureText(const RunFailure& failure) {
   return RecordInUse() + ErrorMessage(failure.number);
 }
 
-// The plain line of a failure: on standard error, unless standard error shows on the terminal
-// that already shows the report.
-void TellFailure(const RunFailure& failure) {
-  if (platform::StderrSharesStdoutTerminal()) return;
-  Diagnose(FailureText(failure));
+// The plain line of a failure on standard error, unless it would only repeat `shown` on the
+// terminal that already shows it.
+void TellFailure(const RunFailure& failure, const std::string& shown) {
+  std::string text = FailureText(failure);
+  if (text == shown && platform::StderrSharesStdoutTerminal()) return;
+  Diagnose(text);
 }
 
 // A failure's report, then the state file closed and the key prompt, as at the end of any run.
@@ -133,8 +162,9 @@ void TellFailure(const RunFailure& failure) {
 int EndFailedRun(const RunFailure& failure, Mode mode) {
   if (mode == Mode::kCheck) {
     // A monitoring check tells on its one line that it could not tell.
-    WritePlainText("UNKNOWN: " + FailureText(failure) + "\n");
-    TellFailure(failure);
+    std::string text = FailureText(failure);
+    WritePlainText("UNKNOWN: " + text + "\n");
+    TellFailure(failure, text);
     return kCheckUnknownStatus;
   }
   if (mode == Mode::kList || mode == Mode::kPick) {
@@ -143,7 +173,7 @@ int EndFailedRun(const RunFailure& failure, Mode mode) {
     return kListUnreadableStatus;
   }
   WriteFailureReport(failure);
-  TellFailure(failure);
+  TellFailure(failure, ErrorMessage(failure.number));
   CloseStateFile();
   PromptForKey();
   return failure.number;

@@ -129,9 +129,9 @@ TEST(WindowsProgramTest, CodeRecordClaimsOnlyACompleteCopy) {
     bool told_on_stderr;
   } cases[] = {
       {"success", L"", L"rem @", 0, kToday, false},
-      {"failing command", L"", L"exit 3", 3, kNeverUsed, true},
-      {"command over 124 bytes", L"", L"rem " + std::wstring(121, L'x'), 5, kEarlier, false},
-      {"missing interpreter", L"C:\\nonexistent\\cmd.exe", L"rem", 5, kEarlier, false},
+      {"failing command", L"", L"echo @> nul& exit 3", 3, kNeverUsed, true},
+      {"command over 124 bytes", L"", L"rem @" + std::wstring(120, L'x'), 5, kEarlier, false},
+      {"missing interpreter", L"C:\\nonexistent\\cmd.exe", L"rem @", 5, kEarlier, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -153,6 +153,39 @@ TEST(WindowsProgramTest, CodeRecordClaimsOnlyACompleteCopy) {
   }
 }
 
+// As on Linux: a template without @, such as a mistyped history request, runs and leaves every
+// code's record as it was.
+TEST(WindowsProgramTest, TemplateWithoutMarkLeavesEveryCodesRecord) {
+  const std::string kCodes = " 7609 60  " + std::string(" 7610 60  ") + "    0    0" + kZeros;
+  for (const wchar_t* command : {L"/HISTROY", L"history", L"/hist", L"HISTORY", L"rem no mark"}) {
+    SCOPED_TRACE(platform::Narrow(command));
+    TempDir dir;
+    WriteFile(dir.File("Tavisel.dat"), "v1.1  4   " + std::string(" 7612 600 ") + kCodes);
+    Launched result = RunIn(dir, std::wstring(L" ") + command, "1992-11-03 10:15:00");
+    EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), "v1.1  5   " + std::string(" 7613 615 ") + kCodes);
+    EXPECT_EQ(result.errors.rfind(
+                  "tavisel: the template has no @, so this run makes no copy behind any code; "
+                  "every code's record stays as it was\n",
+                  0),
+              0u)
+        << result.errors;
+  }
+}
+
+// -C DIR enters the folder before anything else; one that cannot be entered creates nothing.
+TEST(WindowsProgramTest, FolderOptionRunsThere) {
+  TempDir elsewhere;
+  TempDir there;
+  Launched run = RunIn(elsewhere, L" -C \"" + Widen(there.path) + L"\" rem @");
+  EXPECT_EQ(run.status, 0u) << run.errors;
+  EXPECT_EQ(ReadFile(there.File("Tavisel.dat")).substr(0, 10), "v1.1  1   ");
+  EXPECT_FALSE(testing_support::Exists(elsewhere.File("Tavisel.dat")));
+  Launched refused = RunIn(elsewhere, L" -C missing rem @");
+  EXPECT_EQ(refused.status, 2u);
+  EXPECT_EQ(refused.errors.rfind("tavisel: cannot enter missing: ", 0), 0u) << refused.errors;
+  EXPECT_FALSE(testing_support::Exists(elsewhere.File("Tavisel.dat")));
+}
+
 TEST(WindowsProgramTest, CommandOf124BytesRunsAnd125BytesDoesNot) {
   const std::wstring kCommand = L"type nul> ran.txt& rem ";
   std::wstring fits = kCommand + std::wstring(124 - kCommand.size(), L'x');
@@ -162,6 +195,7 @@ TEST(WindowsProgramTest, CommandOf124BytesRunsAnd125BytesDoesNot) {
   EXPECT_TRUE(testing_support::Exists(dir.File("ran.txt")));
 
   TempDir other;
+  WriteFile(other.File("Tavisel.dat"), "");
   Launched too_long = RunIn(other, L" " + fits + L"y");
   EXPECT_EQ(too_long.status, 5u);
   EXPECT_FALSE(testing_support::Exists(other.File("ran.txt")));

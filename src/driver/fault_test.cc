@@ -30,6 +30,7 @@ using testing_support::RunResult;
 using testing_support::RunTavisel;
 using testing_support::StdoutTarget;
 using testing_support::TempDir;
+using testing_support::WithoutLocation;
 using testing_support::WriteFile;
 
 using std::filesystem::perms;
@@ -45,21 +46,6 @@ RunOptions BackupRun(const std::string& comspec = "/bin/sh") {
   options.env = {"COMSPEC=" + comspec};
   options.clock = "1992-11-03 10:15:00";
   return options;
-}
-
-bool IsHexDigit(char byte) { return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'F'); }
-
-// The output with the location of a failure report, when it is four and four hexadecimal
-// digits, written as XXXX:XXXX; the location's value is the program's own choice.
-std::string WithoutLocation(std::string output) {
-  const std::string kBefore = " at address ";
-  size_t at = output.find(kBefore);
-  if (at == std::string::npos || output.size() < at + kBefore.size() + 9) return output;
-  at += kBefore.size();
-  for (size_t i = 0; i < 9; ++i) {
-    if (i == 4 ? output[at + i] != ':' : !IsHexDigit(output[at + i])) return output;
-  }
-  return output.replace(at, 9, "XXXX:XXXX");
 }
 
 std::string Report(const std::string& message) {
@@ -233,7 +219,10 @@ TEST(FaultTest, EveryFailureTellsItsReasonOnStandardError) {
     if (c.setup == kFullDisk) {
       ASSERT_NO_THROW(std::filesystem::create_symlink("/dev/full", dir.File("Tavisel.dat")));
     }
-    if (c.setup == kLongCommand) options.args = {"echo " + std::string(120, 'x')};
+    if (c.setup == kLongCommand) options.args = {"echo @" + std::string(119, 'x')};
+    if (c.setup == kLongCommand || c.setup == kNoInterpreter) {
+      WriteFile(dir.File("Tavisel.dat"), "");
+    }
     options.stdout_to = {StdoutTarget::kFile, log_dir.File("log")};
     WriteFile(options.stdout_to.path, "");
     RunResult result = RunTavisel(dir.path, options);
@@ -282,16 +271,54 @@ TEST(FaultTest, NumberThatFailsNamesItsRecord) {
   }
 }
 
-// On a terminal the report already shows on the screen that standard error shares.
+// On a terminal the plain line follows the report where it says more; a bare repeat of the
+// line already shown is left out.
 TEST(FaultTest, FailureOnATerminalIsNotToldTwice) {
-  TempDir dir;
-  ASSERT_TRUE(std::filesystem::create_directory(dir.File("Tavisel.dat")));
-  RunOptions options;
-  options.stdin_path = "/dev/null";
-  RunResult result = testing_support::RunOnTerminal(dir.path, options);
-  EXPECT_NE(result.output.find("Path/File access error in module TAVISEL"), std::string::npos);
-  EXPECT_EQ(result.output.find("tavisel: "), std::string::npos) << result.output;
-  EXPECT_EQ(result.status, 75);
+  struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string records;  // "": Tavisel.dat is a folder
+    std::string shown;
+    std::string plain_line;  // "": none
+    int status;
+  } cases[] = {
+      {"a reason",
+       {"/HISTORY"},
+       "",
+       "Path/File access error in module TAVISEL  at address ",
+       "tavisel: Tavisel.dat: Is a directory\r\n",
+       75},
+      {"the record named",
+       {"/HISTORY"},
+       ControlRecord(" 1   ") + "1.5%     0",
+       "Type mismatch in module TAVISEL  at address ",
+       "tavisel: Tavisel.dat: record 2: Type mismatch\r\n",
+       13},
+      {"the check's own line",
+       {"--check", "1h"},
+       "",
+       "UNKNOWN: Tavisel.dat: not a regular file",
+       "",
+       3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    if (c.records.empty()) {
+      ASSERT_TRUE(std::filesystem::create_directory(dir.File("Tavisel.dat")));
+    } else {
+      WriteFile(dir.File("Tavisel.dat"), c.records);
+    }
+    RunOptions options;
+    options.args = c.args;
+    options.stdin_path = "/dev/null";
+    RunResult result = testing_support::RunOnTerminal(dir.path, options);
+    size_t shown = result.output.find(c.shown);
+    ASSERT_NE(shown, std::string::npos) << result.output;
+    // Line ends show as CR LF on the terminal, the report's as CR CR LF.
+    EXPECT_EQ(result.output.substr(result.output.find('\n', shown) + 1), c.plain_line);
+    EXPECT_EQ(result.status, c.status);
+  }
 }
 
 // The five bytes the program stores for a whole number.
@@ -318,7 +345,8 @@ bool TookItsPosition(const RunResult& result, char code) {
   if (result.status == 0) return true;
   std::string in_use = std::string("tavisel: Tavisel.dat: code ") + code +
                        " is in use by another run's command; position ";
-  return result.status == 70 && result.errors.compare(0, in_use.size(), in_use) == 0;
+  // The first runs of the new folder also say that a new rotation starts there.
+  return result.status == 70 && result.errors.find(in_use) != std::string::npos;
 }
 
 // Runs `runs` backup runs in `dir` and writes the code of each into the file `codes_file`.

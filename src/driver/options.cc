@@ -56,10 +56,10 @@ constexpr bool kSlashQuestionIsHelp = false;
 #endif
 
 const char kHelp[] =
-    "Usage: tavisel [-n] [--] COMMAND-TEMPLATE...\n"
-    "       tavisel /HISTORY\n"
-    "       tavisel --check AGE\n"
-    "       tavisel --list | --pick WHEN | --history\n" TAVISEL_HELP_WORDS
+    "Usage: tavisel [-C DIR] [-n] [--] COMMAND-TEMPLATE...\n"
+    "       tavisel [-C DIR] /HISTORY\n"
+    "       tavisel [-C DIR] --check AGE\n"
+    "       tavisel [-C DIR] --list | --pick WHEN | --history\n" TAVISEL_HELP_WORDS
     "\n" TAVISEL_HELP_INTERPRETER
     "0 to 9, in place of every @. Each run takes the next code from a fixed rotation of\n"
     "200 positions, so that ten targets hold copies of many ages. tavisel /HISTORY lists\n"
@@ -69,6 +69,8 @@ const char kHelp[] =
     "runs in one folder share them, so give each backup job a folder of its own.\n"
     "\n"
     "Options:\n"
+    "  -C DIR, --directory=DIR\n"
+    "                 work in DIR, as if tavisel had been started there\n"
     "  -n, --dry-run  show the run up to its finished command; write and run nothing\n"
     "  --check AGE    say on one line whether the newest complete copy is at most AGE\n"
     "                 old (90m, 36h, 2d; a bare number is hours); exit status 0 when it\n"
@@ -95,8 +97,7 @@ const AgeUnit* UnitOf(char letter) {
   return nullptr;
 }
 
-Options OnlyMode(Mode mode) {
-  Options options;
+Options WithMode(Options options, Mode mode) {
   options.mode = mode;
   return options;
 }
@@ -108,31 +109,59 @@ Options Problem(std::string text) {
   return options;
 }
 
-// --check AGE and --check=AGE.
-Options ReadCheck(int argc, char** argv, int at) {
-  const char* word = argv[at];
-  const char* value = std::strchr(word, '=');
-  bool joined = value != nullptr;
-  if (!joined && at + 1 >= argc) return Problem("--check needs an AGE, such as 36h");
-  std::string age = joined ? value + 1 : argv[at + 1];
-  Options options;
-  options.mode = Mode::kCheck;
-  if (!ReadAgeLimit(age, &options.check_minutes, &options.check_limit)) {
-    return Problem("--check: '" + age + "' is no AGE; give a whole number and m, h or d");
-  }
-  options.first_word = at + (joined ? 1 : 2);
-  if (options.first_word < argc) return Problem("--check takes nothing after its AGE");
+Options CheckProblem(std::string text) {
+  Options options = Problem(std::move(text));
+  options.check_problem = true;
   return options;
 }
 
+// --check AGE and --check=AGE, after the options before it.
+Options ReadCheck(int argc, char** argv, int at, Options options) {
+  const char* word = argv[at];
+  const char* value = std::strchr(word, '=');
+  bool joined = value != nullptr;
+  if (!joined && at + 1 >= argc) return CheckProblem("--check needs an AGE, such as 36h");
+  std::string age = joined ? value + 1 : argv[at + 1];
+  options.mode = Mode::kCheck;
+  if (!ReadAgeLimit(age, &options.check_minutes, &options.check_limit)) {
+    return CheckProblem("--check: '" + age + "' is no AGE; give a whole number and m, h or d");
+  }
+  options.first_word = at + (joined ? 1 : 2);
+  if (options.first_word < argc) return CheckProblem("--check takes nothing after its AGE");
+  return options;
+}
+
+// -C DIR, -CDIR, --directory DIR and --directory=DIR: the folder, and how many words it took;
+// 0 for another option, -1 for one without its folder.
+int ReadFolder(int argc, char** argv, int at, std::string* folder) {
+  const char* word = argv[at];
+  const char* rest = nullptr;
+  if (std::strncmp(word, "-C", 2) == 0) {
+    rest = word + 2;
+  } else if (std::strcmp(word, "--directory") == 0) {
+    rest = "";
+  } else if (std::strncmp(word, "--directory=", 12) == 0) {
+    *folder = word + 12;
+    return 1;
+  } else {
+    return 0;
+  }
+  if (*rest != '\0') {
+    *folder = rest;
+    return 1;
+  }
+  if (at + 1 >= argc) return -1;
+  *folder = argv[at + 1];
+  return 2;
+}
+
 // --pick WHEN and --pick=WHEN: an age, or a local date or date and time.
-Options ReadPick(int argc, char** argv, int at) {
+Options ReadPick(int argc, char** argv, int at, Options options) {
   const char* word = argv[at];
   const char* value = std::strchr(word, '=');
   bool joined = value != nullptr;
   if (!joined && at + 1 >= argc) return Problem("--pick needs a WHEN, such as 3d or 2027-01-19");
   std::string when = joined ? value + 1 : argv[at + 1];
-  Options options;
   options.mode = Mode::kPick;
   std::string words;
   bool is_age = ReadAgeLimit(when, &options.pick.age_minutes, &words);
@@ -148,9 +177,9 @@ Options ReadPick(int argc, char** argv, int at) {
 }
 
 // An option that takes nothing and goes alone: --list, --history.
-Options ReadAlone(int argc, char** argv, int at, Mode mode) {
+Options ReadAlone(int argc, char** argv, int at, Options options, Mode mode) {
   if (at + 1 < argc) return Problem(std::string(argv[at]) + " takes nothing after it");
-  Options options = OnlyMode(mode);
+  options.mode = mode;
   options.first_word = argc;
   return options;
 }
@@ -178,7 +207,7 @@ bool ReadAgeLimit(const std::string& text, int* minutes, std::string* words) {
 
 Options ReadOptions(int argc, char** argv) {
   if (kSlashQuestionIsHelp && argc == 2 && std::strcmp(argv[1], "/?") == 0) {
-    return OnlyMode(Mode::kHelp);
+    return WithMode(Options(), Mode::kHelp);
   }
   Options options;
   int at = 1;
@@ -188,18 +217,26 @@ Options ReadOptions(int argc, char** argv) {
       ++at;
       break;
     }
-    if (Is(word, "-h", "--help")) return OnlyMode(Mode::kHelp);
-    if (Is(word, "-V", "--version")) return OnlyMode(Mode::kVersion);
+    if (Is(word, "-h", "--help")) return WithMode(options, Mode::kHelp);
+    if (Is(word, "-V", "--version")) return WithMode(options, Mode::kVersion);
     if (std::strncmp(word, "--check", 7) == 0 && (word[7] == '\0' || word[7] == '=')) {
-      return options.mode == Mode::kDesigned ? ReadCheck(argc, argv, at)
+      return options.mode == Mode::kDesigned ? ReadCheck(argc, argv, at, options)
                                              : Problem("--check goes alone");
     }
     bool pick = std::strncmp(word, "--pick", 6) == 0 && (word[6] == '\0' || word[6] == '=');
     if (pick || Is(word, "--list", "--history")) {
       if (options.mode != Mode::kDesigned) return Problem("--list, --pick and --history go alone");
-      if (pick) return ReadPick(argc, argv, at);
-      return ReadAlone(argc, argv, at,
+      if (pick) return ReadPick(argc, argv, at, options);
+      return ReadAlone(argc, argv, at, options,
                        std::strcmp(word, "--list") == 0 ? Mode::kList : Mode::kHistory);
+    }
+    std::string folder;
+    int taken = ReadFolder(argc, argv, at, &folder);
+    if (taken < 0) return Problem(std::string(word) + " needs a folder");
+    if (taken > 0) {
+      options.folders.push_back(folder);
+      at += taken - 1;
+      continue;
     }
     if (!Is(word, "-n", "--dry-run")) {
       return Problem(std::string("unknown option '") + word +

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "history/listing.h"
 
@@ -22,11 +23,13 @@ enum class Mode {
 /// The options of a command line.
 struct Options {
   Mode mode = Mode::kDesigned;
-  int first_word = 1;       ///< the argument where the command template starts
-  int check_minutes = 0;    ///< the age limit of --check, in minutes
-  std::string check_limit;  ///< that limit in words, such as "36 hours"
-  PickTarget pick;          ///< the moment that --pick asks for
-  std::string problem;      ///< what is wrong with the options, for standard error
+  int first_word = 1;                ///< the argument where the command template starts
+  int check_minutes = 0;             ///< the age limit of --check, in minutes
+  std::string check_limit;           ///< that limit in words, such as "36 hours"
+  PickTarget pick;                   ///< the moment that --pick asks for
+  std::string problem;               ///< what is wrong with the options, for standard error
+  bool check_problem = false;        ///< the problem is one of --check, which a monitor reads
+  std::vector<std::string> folders;  ///< -C: entered in their order, each from the one before
 };
 
 /// Reads the options at the start of the arguments; "--" ends them.

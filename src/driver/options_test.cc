@@ -49,7 +49,7 @@ TEST(OptionsTest, OptionsTouchNoStateFile) {
        kBanner +
            std::string("Last Code was at 00:00 on 01/01/72\r\nCommand is \"cp a set-1\"\r\n") +
            "Code 1 holds no complete copy yet.\r\n",
-       "",
+       testing_support::kNewRotation,
        0},
       {"dry run at position 14",
        {"--dry-run", "cp", "a b", "set-@"},
@@ -57,6 +57,14 @@ TEST(OptionsTest, OptionsTouchNoStateFile) {
        kBanner + std::string("Last Code was at 10:15 on 03/11/92\r\n") +
            "Command is \"cp 'a b' set-7\"\r\nCode 7 holds no complete copy yet.\r\n",
        "",
+       0},
+      {"dry run of a template without @, which replaces no copy",
+       {"-n", "cp a b"},
+       kFixture,
+       kBanner + std::string("Last Code was at 10:15 on 03/11/92\r\n") +
+           "Command is \"cp a b\"\r\n",
+       "tavisel: the template has no @, so this run makes no copy behind any code; every code's "
+       "record stays as it was\n",
        0},
       {"dry run of a command too long",
        {"-n", "echo " + std::string(120, 'x')},
@@ -86,9 +94,9 @@ TEST(OptionsTest, OptionsTouchNoStateFile) {
       {"check without an age",
        {"--check"},
        "",
-       "",
+       "UNKNOWN: --check needs an AGE, such as 36h\n",
        "tavisel: --check needs an AGE, such as 36h" + kSeeHelp,
-       2},
+       3},
       {"check after a dry run",
        {"-n", "--check", "1h"},
        "",
@@ -99,9 +107,9 @@ TEST(OptionsTest, OptionsTouchNoStateFile) {
       {"check with more",
        {"--check", "1h", "x"},
        "",
-       "",
+       "UNKNOWN: --check takes nothing after its AGE\n",
        "tavisel: --check takes nothing after its AGE" + kSeeHelp,
-       2},
+       3},
       {"list with more",
        {"--list", "x"},
        kFixture,
@@ -145,7 +153,7 @@ TEST(OptionsTest, OptionsTouchNoStateFile) {
     } else {
       EXPECT_EQ(result.output, c.output);
     }
-    EXPECT_EQ(result.errors, c.errors);
+    EXPECT_EQ(testing_support::FolderAsDir(result.errors, dir.path), c.errors);
     EXPECT_EQ(result.status, c.status);
     if (c.fixture.empty()) {
       EXPECT_FALSE(testing_support::Exists(dir.File("Tavisel.dat")));

@@ -58,8 +58,12 @@ TEST(RunErrorTest, KeyPromptOnATerminal) {
   EXPECT_EQ(result.steps_taken, 2u);
   EXPECT_NE(result.output.find("Path/File access error in module TAVISEL  at address "),
             std::string::npos);
-  // The terminal shows each line end as CR CR LF; the prompt follows one empty line.
-  EXPECT_NE(result.output.find("\r\r\n\r\r\nHit any key to return to system"), std::string::npos);
+  // The terminal shows each line end of the report as CR CR LF, the plain line's as CR LF; the
+  // prompt follows one empty line.
+  EXPECT_NE(result.output.find("\r\r\ntavisel: Tavisel.dat: Is a directory\r\n\r\r\nHit any key "
+                               "to return to system"),
+            std::string::npos)
+      << result.output;
   EXPECT_EQ(result.status, 75);
 }
 

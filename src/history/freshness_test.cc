@@ -191,18 +191,19 @@ TEST(FreshnessTest, AgesAreRealTimeAcrossSummerTime) {
   }
 }
 
-TEST(FreshnessTest, BadAgeIsAUsageError) {
+// A monitor reads the one line, and 3 as a check that could not run.
+TEST(FreshnessTest, BadAgeIsUnknown) {
   for (const char* age : {"-1h", "2w", ""}) {
     SCOPED_TRACE(age);
     TempDir dir;
     RunOptions options;
     options.args = {"--check", age};
     RunResult result = RunTavisel(dir.path, options);
-    EXPECT_EQ(result.output, "");
-    EXPECT_EQ(result.errors, std::string("tavisel: --check: '") + age +
-                                 "' is no AGE; give a whole number and m, h or d\n"
-                                 "tavisel: see 'tavisel --help'\n");
-    EXPECT_EQ(result.status, 2);
+    std::string problem =
+        std::string("--check: '") + age + "' is no AGE; give a whole number and m, h or d\n";
+    EXPECT_EQ(result.output, "UNKNOWN: " + problem);
+    EXPECT_EQ(result.errors, "tavisel: " + problem + "tavisel: see 'tavisel --help'\n");
+    EXPECT_EQ(result.status, 3);
     EXPECT_FALSE(testing_support::Exists(dir.File("Tavisel.dat")));
   }
 }

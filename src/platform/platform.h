@@ -72,7 +72,8 @@ void WaitForKey();
 /// An open file. Only the platform source looks inside.
 struct FileHandle {
   intptr_t value = -1;
-  int refusal = 0;  ///< why read-write access was refused, when a narrower one was taken
+  int refusal = 0;       ///< why read-write access was refused, when a narrower one was taken
+  bool created = false;  ///< the open made the file, which was missing
 };
 
 /// What a system call gave: 0 or the program's error number, and the system's reason.
@@ -88,8 +89,21 @@ struct Outcome {
 Outcome OpenSharedFile(const char* name, FileHandle* handle);
 
 /// Opens a file for reading only, never creating it; `*missing` tells that it does not exist,
-/// and the reason then says so in the system's words.
+/// and the reason then says so in the system's words. Where its folder is gone, fails as opening
+/// it would.
 Outcome OpenFileForReading(const char* name, FileHandle* handle, bool* missing);
+
+/// Opens a file as OpenSharedFile does, but never creates it: `*missing` tells that it does not
+/// exist, and then nothing is open.
+Outcome OpenSharedFileIfPresent(const char* name, FileHandle* handle, bool* missing);
+
+/// What creating the missing file would give, with nothing created: the refusal of a folder that
+/// is gone or may not be written.
+Outcome ProbeCreate(const char* name);
+
+/// What the first write to a file that OpenSharedFile opened would give where the system refuses
+/// its writes, with nothing written.
+Outcome ProbeWrite(FileHandle handle);
 
 /// Reads up to `size` bytes at `offset`; `*got` tells how many came before the end of the file.
 Outcome ReadAt(FileHandle handle, int64_t offset, char* data, size_t size, size_t* got);
@@ -127,6 +141,12 @@ bool IsSameFile(FileHandle handle, const char* name);
 
 /// Closes a file.
 void CloseFile(FileHandle handle);
+
+/// The absolute path of the current folder, or "" where the system cannot tell.
+std::string CurrentFolder();
+
+/// Makes `path` the current folder, named as the program's arguments name it.
+Outcome ChangeFolder(const std::string& path);
 
 /// How a run of the command interpreter went.
 struct CommandEnd {

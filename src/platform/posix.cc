@@ -396,13 +396,20 @@ void WaitForKey() {
   EndKeyWait(&wait);
 }
 
-Outcome OpenSharedFile(const char* name, FileHandle* handle) {
-  Distrust distrust = Distrust::kNone;
-  int fd = OpenName(name, O_RDWR, &distrust);
-  if (fd < 0 && distrust == Distrust::kNone && errno == ENOENT) {
-    fd = OpenName(name, O_RDWR | O_CREAT, &distrust);
-    if (fd < 0 && distrust == Distrust::kNone) return Failed(errno, kOpen);
-  }
+namespace {
+
+// A folder that was removed while the program stood in it still answers stat, with no links
+// left; a file opened or made there fails as in a folder that does not exist.
+Outcome FolderGone(const char* name) {
+  struct stat folder {};
+  if (stat(FolderOf(name).c_str(), &folder) != 0) return Failed(errno, kOpen);
+  if (folder.st_nlink == 0) return Failed(ENOENT, kOpen);
+  return {};
+}
+
+// After the read-write open of `fd`: a narrower access where that one was refused, and the
+// file adopted.
+Outcome OpenNarrower(const char* name, int fd, Distrust distrust, FileHandle* handle) {
   int refusal = 0;
   for (int flags : {O_WRONLY, O_RDONLY}) {
     if (fd >= 0 || distrust != Distrust::kNone || !IsAccessRefusal(errno)) break;
@@ -414,13 +421,71 @@ Outcome OpenSharedFile(const char* name, FileHandle* handle) {
   return Adopt(fd, refusal, handle);
 }
 
+}  // namespace
+
+Outcome OpenSharedFile(const char* name, FileHandle* handle) {
+  Distrust distrust = Distrust::kNone;
+  bool created = false;
+  int fd = OpenName(name, O_RDWR, &distrust);
+  if (fd < 0 && distrust == Distrust::kNone && errno == ENOENT) {
+    fd = OpenName(name, O_RDWR | O_CREAT, &distrust);
+    if (fd < 0 && distrust == Distrust::kNone) return Failed(errno, kOpen);
+    created = fd >= 0;
+  }
+  Outcome outcome = OpenNarrower(name, fd, distrust, handle);
+  handle->created = created && outcome.error == 0;
+  return outcome;
+}
+
+Outcome OpenSharedFileIfPresent(const char* name, FileHandle* handle, bool* missing) {
+  Distrust distrust = Distrust::kNone;
+  int fd = OpenName(name, O_RDWR, &distrust);
+  *missing = fd < 0 && distrust == Distrust::kNone && errno == ENOENT;
+  if (*missing) return {};
+  return OpenNarrower(name, fd, distrust, handle);
+}
+
+// The effective user's right to add a name to the folder, as the open that creates it checks.
+Outcome ProbeCreate(const char* name) {
+  Outcome gone = FolderGone(name);
+  if (gone.error != 0) return gone;
+  if (faccessat(AT_FDCWD, FolderOf(name).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    return Failed(errno, kOpen);
+  }
+  return {};
+}
+
+Outcome ProbeWrite(FileHandle handle) {
+  if (handle.refusal != 0) return Failed(handle.refusal, kTransfer);
+  return {};
+}
+
 Outcome OpenFileForReading(const char* name, FileHandle* handle, bool* missing) {
   Distrust distrust = Distrust::kNone;
   int fd = OpenName(name, O_RDONLY, &distrust);
   *missing = fd < 0 && distrust == Distrust::kNone && errno == ENOENT;
+  if (*missing) {
+    Outcome gone = FolderGone(name);
+    *missing = gone.error == 0;
+    return *missing ? Outcome{0, strerror(ENOENT)} : gone;
+  }
   if (distrust != Distrust::kNone) return Distrusted(distrust);
-  if (fd < 0) return *missing ? Outcome{0, strerror(ENOENT)} : Failed(errno, kOpen);
+  if (fd < 0) return Failed(errno, kOpen);
   return Adopt(fd, 0, handle);
+}
+
+std::string CurrentFolder() {
+  std::vector<char> path(4096);
+  while (getcwd(path.data(), path.size()) == nullptr) {
+    if (errno != ERANGE) return "";
+    path.resize(path.size() * 2);
+  }
+  return path.data();
+}
+
+Outcome ChangeFolder(const std::string& path) {
+  if (chdir(path.c_str()) != 0) return Failed(errno, kOpen);
+  return {};
 }
 
 Outcome ReadAt(FileHandle handle, int64_t offset, char* data, size_t size, size_t* got) {

@@ -119,6 +119,7 @@ TEST(PosixTest, FileSizeLimitFailsTheWriteAndKeepsWholeRecords) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
+    WriteFile(dir.File("Tavisel.dat"), "");
     RunOptions options = BackupRun();
     options.args = c.args;
     options.file_size_limit = c.limit;

@@ -497,14 +497,11 @@ OVERLAPPED At(int64_t offset) {
 
 }  // namespace
 
-Outcome OpenSharedFile(const char* name, FileHandle* handle) {
-  HANDLE file = OpenName(name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
-  DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
-  if (error == ERROR_FILE_NOT_FOUND) {
-    file = OpenName(name, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
-    if (file == INVALID_HANDLE_VALUE) return Failed(GetLastError(), kOpen);
-    error = 0;
-  }
+namespace {
+
+// After the read-write open of `file` failed with `error`: a narrower access where that one was
+// refused, and the file adopted.
+Outcome OpenNarrower(const char* name, HANDLE file, DWORD error, FileHandle* handle) {
   DWORD refusal = 0;
   for (DWORD access : {static_cast<DWORD>(GENERIC_WRITE), static_cast<DWORD>(GENERIC_READ)}) {
     if (file != INVALID_HANDLE_VALUE || !IsAccessRefusal(error)) break;
@@ -516,6 +513,55 @@ Outcome OpenSharedFile(const char* name, FileHandle* handle) {
   return Adopt(file, refusal, handle);
 }
 
+// The folder part of a name, "." for a name without one.
+std::string FolderOf(const char* name) {
+  std::string text = name;
+  size_t slash = text.find_last_of("\\/");
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? text.substr(0, 1) : text.substr(0, slash);
+}
+
+}  // namespace
+
+Outcome OpenSharedFile(const char* name, FileHandle* handle) {
+  HANDLE file = OpenName(name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+  DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  bool created = false;
+  if (error == ERROR_FILE_NOT_FOUND) {
+    file = OpenName(name, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+    if (file == INVALID_HANDLE_VALUE) return Failed(GetLastError(), kOpen);
+    // Another run may have made it in between.
+    created = GetLastError() != ERROR_ALREADY_EXISTS;
+    error = 0;
+  }
+  Outcome outcome = OpenNarrower(name, file, error, handle);
+  handle->created = created && outcome.error == 0;
+  return outcome;
+}
+
+Outcome OpenSharedFileIfPresent(const char* name, FileHandle* handle, bool* missing) {
+  HANDLE file = OpenName(name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+  DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  *missing = error == ERROR_FILE_NOT_FOUND;
+  if (*missing) return {};
+  return OpenNarrower(name, file, error, handle);
+}
+
+// The folder opened for adding a file checks the right that creating one needs.
+Outcome ProbeCreate(const char* name) {
+  HANDLE folder = CreateFileW(Widen(FolderOf(name)).c_str(), FILE_ADD_FILE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return Failed(GetLastError(), kOpen);
+  CloseHandle(folder);
+  return {};
+}
+
+Outcome ProbeWrite(FileHandle handle) {
+  if (handle.refusal != 0) return Failed(static_cast<DWORD>(handle.refusal), kTransfer);
+  return {};
+}
+
 Outcome OpenFileForReading(const char* name, FileHandle* handle, bool* missing) {
   HANDLE file = OpenName(name, GENERIC_READ, OPEN_EXISTING);
   DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
@@ -523,6 +569,21 @@ Outcome OpenFileForReading(const char* name, FileHandle* handle, bool* missing) 
   if (*missing) return {0, SystemMessage(error)};
   if (file == INVALID_HANDLE_VALUE) return Failed(error, kOpen);
   return Adopt(file, 0, handle);
+}
+
+std::string CurrentFolder() {
+  DWORD length = GetCurrentDirectoryW(0, nullptr);
+  if (length == 0) return "";
+  std::wstring path(length, L'\0');
+  length = GetCurrentDirectoryW(length, path.data());
+  path.resize(length);
+  return Narrow(path);
+}
+
+// The word comes from the C runtime's argv, in the system's code page.
+Outcome ChangeFolder(const std::string& path) {
+  if (!SetCurrentDirectoryA(path.c_str())) return Failed(GetLastError(), kOpen);
+  return {};
 }
 
 Outcome ReadAt(FileHandle handle, int64_t offset, char* data, size_t size, size_t* got) {

@@ -120,11 +120,32 @@ void StartAfresh(const char* name) {
 
 }  // namespace
 
-void OpenStateFile(const char* name) {
+bool OpenStateFile(const char* name) {
   StartAfresh(name);
   platform::Outcome outcome = platform::OpenSharedFile(name, &g_state_file.handle);
   if (outcome.error != 0) Fail(outcome);
   g_state_file.open = true;
+  return g_state_file.handle.created;
+}
+
+bool OpenStateFileForDryRun(const char* name) {
+  StartAfresh(name);
+  platform::Outcome outcome =
+      platform::OpenSharedFileIfPresent(name, &g_state_file.handle, &g_state_file.missing);
+  if (outcome.error == 0 && g_state_file.missing) outcome = platform::ProbeCreate(name);
+  if (outcome.error != 0) {
+    g_state_file.missing = false;
+    Fail(outcome);
+  }
+  g_state_file.open = true;
+  return g_state_file.missing;
+}
+
+void ProbeStateFileWrite() {
+  if (!g_state_file.open) RunError(kBadFileNameOrNumber);
+  if (g_state_file.missing) return;
+  platform::Outcome outcome = platform::ProbeWrite(g_state_file.handle);
+  if (outcome.error != 0) Fail(outcome);
 }
 
 void OpenStateFileForReading(const char* name) {

@@ -26,13 +26,22 @@ constexpr int32_t CodeRecord(int code) { return kFirstCodeRecord + code; }
 /// The two 5-byte halves of the record buffer.
 enum class Field { kA, kB };
 
-/// Opens the state file for the rest of the run, creating it empty when it is missing.
-void OpenStateFile(const char* name = kStateFileName);
+/// Opens the state file for the rest of the run, creating it empty when it is missing; gives
+/// true when it made the file.
+bool OpenStateFile(const char* name = kStateFileName);
 
 /// Opens the state file for reading only, for a run that must not change it; a missing file is
 /// not created and reads as an empty one.
 void OpenStateFileForReading(const char* name = kStateFileName);
 
+/// Opens the state file as a backup run would, without changing anything: fails as that open
+/// would, and where a missing file could not be created; a missing file reads as an empty one.
+/// Gives true when it is missing.
+bool OpenStateFileForDryRun(const char* name = kStateFileName);
+
+/// Fails as the first WriteRecord would where the system refuses the file's writes, writing
+/// nothing.
+void ProbeStateFileWrite();
 /// Opens the state file for reading only, never creating it; a missing file fails as one that
 /// cannot be opened.
 void OpenExistingStateFileForReading(const char* name = kStateFileName);

@@ -373,6 +373,31 @@ std::string ReadFile(const std::string& path) {
   return content.str();
 }
 
+namespace {
+
+bool IsHexDigit(char byte) { return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'F'); }
+
+}  // namespace
+
+std::string WithoutLocation(std::string output) {
+  const std::string kBefore = " at address ";
+  size_t at = output.find(kBefore);
+  if (at == std::string::npos || output.size() < at + kBefore.size() + 9) return output;
+  at += kBefore.size();
+  for (size_t i = 0; i < 9; ++i) {
+    if (i == 4 ? output[at + i] != ':' : !IsHexDigit(output[at + i])) return output;
+  }
+  return output.replace(at, 9, "XXXX:XXXX");
+}
+
+std::string FolderAsDir(std::string text, const std::string& dir) {
+  std::string real = std::filesystem::weakly_canonical(dir).string();
+  for (size_t at = text.find(real); at != std::string::npos; at = text.find(real, at + 3)) {
+    text.replace(at, real.size(), "DIR");
+  }
+  return text;
+}
+
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

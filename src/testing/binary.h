@@ -114,4 +114,15 @@ std::string ReadFile(const std::string& path);
 /// Replaces the content of a file.
 void WriteFile(const std::string& path, const std::string& bytes);
 
+/// The output with the location of a failure report, when it is four and four hexadecimal
+/// digits, written as XXXX:XXXX; the location's value is the program's own choice.
+std::string WithoutLocation(std::string output);
+
+/// The text with every mention of the folder `dir`, by its real path, written as "DIR".
+std::string FolderAsDir(std::string text, const std::string& dir);
+
+/// The warning of a backup run in a folder without a state file, for the folder written DIR.
+inline const std::string kNewRotation =
+    "tavisel: no Tavisel.dat in DIR; a new rotation starts here\n";
+
 }  // namespace testing_support

@@ -184,7 +184,28 @@ void WriteStderr(const std::string& text) { g_system.err += text; }
 void WaitForKey() {}
 
 Outcome OpenSharedFile(const char* name, FileHandle* handle) {
+  bool existed = g_system.file_exists;
+  Outcome outcome = memory_platform::Open(CallKind::kOpen, name, handle);
+  handle->created = !existed && outcome.error == 0;
+  return outcome;
+}
+
+// Logged as the shared open it stands in for; a missing file is left missing.
+Outcome OpenSharedFileIfPresent(const char* name, FileHandle* handle, bool* missing) {
+  *missing = !g_system.file_exists;
+  if (*missing) {
+    Enter(CallKind::kOpen, 0, name);
+    return {};
+  }
   return memory_platform::Open(CallKind::kOpen, name, handle);
+}
+
+// The one folder may always be written.
+Outcome ProbeCreate(const char* /*name*/) { return {}; }
+
+Outcome ProbeWrite(FileHandle handle) {
+  memory_platform::CheckOpen(handle);
+  return {};
 }
 
 Outcome OpenFileForReading(const char* name, FileHandle* handle, bool* missing) {
@@ -275,6 +296,11 @@ void CloseFile(FileHandle handle) {
   g_system.file_open = false;
   g_system.locked = false;
 }
+
+// The memory system has one folder, which every name stands for.
+std::string CurrentFolder() { return ""; }
+
+Outcome ChangeFolder(const std::string& /*path*/) { return {}; }
 
 Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
   *end = CommandEnd{};

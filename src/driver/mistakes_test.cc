@@ -1,0 +1,237 @@
+// The easy mistakes of a new user, run by the real binary: what each writes, what it tells on
+// standard error, its exit status, and the state file before and after.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testing/binary.h"
+
+namespace {
+
+using testing_support::ControlRecord;
+using testing_support::FolderAsDir;
+using testing_support::kBanner;
+using testing_support::kFirstRunFile;
+using testing_support::kNewRotation;
+using testing_support::kNobody;
+using testing_support::kReset;
+using testing_support::ReadFile;
+using testing_support::RunOptions;
+using testing_support::RunResult;
+using testing_support::RunTavisel;
+using testing_support::TempDir;
+using testing_support::WithoutLocation;
+using testing_support::WriteFile;
+
+using std::filesystem::perms;
+
+constexpr char kClock[] = "1992-11-03 10:15:00";
+constexpr char kStamp[] = " 7613 615 ";
+
+// Position 4, the last run on 2 November 1992 at 10:00, codes 1 to 4 holding copies.
+const std::string kHistory = "v1.1  4   " + std::string(" 7612 600 ") + kReset + " 7609 60  " +
+                             " 7610 60  " + " 7611 60  " + " 7612 600 " + kReset + kReset + kReset +
+                             kReset + kReset;
+
+// The history after one more run at position 5 whose code's record stays as it was.
+const std::string kAdvanced = ControlRecord(" 5   ") + std::string(kStamp) + kHistory.substr(20);
+
+// The same run, where code 5 (record 8) got its copy.
+const std::string kFifthCopy = kAdvanced.substr(0, 70) + kStamp + kAdvanced.substr(80);
+
+const std::string kLastRun = "Last Code was at 10:00 on 02/11/92\r\n";
+
+std::string Echo(const std::string& command) { return "Command is \"" + command + "\"\r\n"; }
+
+std::string Report(const std::string& message) {
+  return "\r\n" + message + " in module TAVISEL  at address XXXX:XXXX\r\n";
+}
+
+const std::string kNoCodeLine =
+    "tavisel: the template has no @, so this run makes no copy behind any code; every code's "
+    "record stays as it was\n";
+
+// Only the program's own lines, without those of the command's shell, which differ by shell.
+std::string ProgramLines(const std::string& errors) {
+  std::istringstream lines(errors);
+  std::string kept;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("tavisel: ", 0) == 0) kept += line + "\n";
+  }
+  return kept;
+}
+
+enum Setup { kNothing, kGoneFolder, kUnwritableFolder, kReadOnlyFile };
+
+struct MistakeCase {
+  const char* name;
+  std::vector<std::string> args;
+  Setup setup;
+  std::string before;  // "": no state file
+  std::string output;  // "usage": the usage screen that a run without arguments shows
+  std::string errors;
+  int status;
+  std::string after;  // "": no state file
+};
+
+RunResult RunCase(const MistakeCase& c, const TempDir& dir) {
+  if (!c.before.empty()) WriteFile(dir.File("Tavisel.dat"), c.before);
+  RunOptions options;
+  options.args = c.args;
+  options.env = {"COMSPEC=/bin/sh"};
+  options.clock = kClock;
+  if (c.setup == kGoneFolder) options.remove_dir = true;
+  if (c.setup == kUnwritableFolder) {
+    std::filesystem::permissions(dir.path, perms(0555));
+    options.uid = kNobody;
+  }
+  if (c.setup == kReadOnlyFile) {
+    std::filesystem::permissions(dir.File("Tavisel.dat"), perms(0444));
+    std::filesystem::permissions(dir.path, perms(0755));
+    options.uid = kNobody;
+  }
+  return RunTavisel(dir.path, options);
+}
+
+const std::string kUnknownAge = "--check: '36x' is no AGE; give a whole number and m, h or d\n";
+
+const MistakeCase kCases[] = {
+    {"a backup run in a folder without a state file",
+     {"true @"},
+     kNothing,
+     "",
+     kBanner + std::string("Last Code was at 00:00 on 01/01/72\r\n") + Echo("true 1"),
+     kNewRotation,
+     0,
+     kFirstRunFile},
+    {"a template without @",
+     {"tar -cf docs.tar /dev/null"},
+     kNothing,
+     kHistory,
+     kBanner + kLastRun + Echo("tar -cf docs.tar /dev/null"),
+     kNoCodeLine,
+     0,
+     kAdvanced},
+    {"/HISTROY",
+     {"/HISTROY"},
+     kNothing,
+     kHistory,
+     kBanner + kLastRun + Echo("/HISTROY"),
+     kNoCodeLine + "tavisel: the command ended with exit status 127\n",
+     127,
+     kAdvanced},
+    {"history",
+     {"history"},
+     kNothing,
+     kHistory,
+     kBanner + kLastRun + Echo("history"),
+     kNoCodeLine + "tavisel: the command ended with exit status 127\n",
+     127,
+     kAdvanced},
+    {"/hist",
+     {"/hist"},
+     kNothing,
+     kHistory,
+     kBanner + kLastRun + Echo("/hist"),
+     kNoCodeLine + "tavisel: the command ended with exit status 127\n",
+     127,
+     kAdvanced},
+    {"HISTORY",
+     {"HISTORY"},
+     kNothing,
+     kHistory,
+     kBanner + kLastRun + Echo("HISTORY"),
+     kNoCodeLine + "tavisel: the command ended with exit status 127\n",
+     127,
+     kAdvanced},
+    {"an @ between letters",
+     {"true me@host:/srv/set-@/"},
+     kNothing,
+     kHistory,
+     kBanner + kLastRun + Echo("true me5host:/srv/set-5/"),
+     "tavisel: me@host:/srv/set-@/ runs as me5host:/srv/set-5/: every @ takes the code; see "
+     "\"A literal @\" in the manual\n",
+     0,
+     kFifthCopy},
+    {"several blank words", {" ", "  "}, kNothing, kHistory, "usage", "", 0, kHistory},
+    {"a dry run in a folder that is gone",
+     {"-n", "true @"},
+     kGoneFolder,
+     "",
+     Report("Path not found"),
+     "tavisel: Tavisel.dat: No such file or directory\n",
+     76,
+     ""},
+    {"a dry run in a folder the user may not write",
+     {"-n", "true @"},
+     kUnwritableFolder,
+     "",
+     Report("Path/File access error"),
+     "tavisel: Tavisel.dat: Permission denied\n",
+     75,
+     ""},
+    {"a dry run with a state file the user may only read",
+     {"-n", "true @"},
+     kReadOnlyFile,
+     kHistory,
+     kBanner + Report("Path/File access error"),
+     "tavisel: Tavisel.dat: Permission denied\n",
+     75,
+     kHistory},
+    {"a check in a folder that is gone",
+     {"--check", "36h"},
+     kGoneFolder,
+     "",
+     "UNKNOWN: Tavisel.dat: No such file or directory\n",
+     "tavisel: Tavisel.dat: No such file or directory\n",
+     3,
+     ""},
+    {"a check with a bad AGE",
+     {"--check", "36x"},
+     kNothing,
+     kHistory,
+     "UNKNOWN: " + kUnknownAge,
+     "tavisel: " + kUnknownAge + "tavisel: see 'tavisel --help'\n",
+     3,
+     kHistory},
+};
+
+TEST(MistakesTest, EachIsToldAndCostsNoCopy) {
+  TempDir usage_dir;
+  const std::string usage = RunTavisel(usage_dir.path, {}).output;
+  for (const MistakeCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    RunResult result = RunCase(c, dir);
+    EXPECT_EQ(WithoutLocation(result.output), c.output == "usage" ? usage : c.output);
+    EXPECT_EQ(FolderAsDir(ProgramLines(result.errors), dir.path), c.errors);
+    EXPECT_EQ(result.status, c.status);
+    if (c.after.empty()) {
+      EXPECT_FALSE(testing_support::Exists(dir.File("Tavisel.dat")));
+    } else {
+      EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), c.after);
+    }
+  }
+}
+
+// The dry run's failure is the run's own, byte for byte, location included.
+TEST(MistakesTest, DryRunFailsAsTheRunWould) {
+  for (const MistakeCase& c : kCases) {
+    if (c.args.empty() || c.args[0] != "-n") continue;
+    SCOPED_TRACE(c.name);
+    TempDir dry_dir;
+    TempDir real_dir;
+    MistakeCase real = c;
+    real.args.erase(real.args.begin());
+    RunResult dry = RunCase(c, dry_dir);
+    RunResult run = RunCase(real, real_dir);
+    EXPECT_EQ(dry.output, run.output);
+    EXPECT_EQ(dry.errors, run.errors);
+    EXPECT_EQ(dry.status, run.status);
+  }
+}
+
+}  // namespace
