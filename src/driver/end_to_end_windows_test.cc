@@ -256,7 +256,8 @@ TEST(WindowsProgramTest, LockHeldElsewhereFailsTheRun) {
 // it as it was, and the run fails.
 TEST(WindowsProgramTest, StampIsNotWrittenToARenamedFile) {
   TempDir dir;
-  Launched result = RunIn(dir, L" rename Tavisel.dat archive.dat", "1992-11-03 10:15:00");
+  WriteFile(dir.File("Tavisel.dat"), "");
+  Launched result = RunIn(dir, L" rename Tavisel.dat archive.dat & rem @", "1992-11-03 10:15:00");
   EXPECT_EQ(result.status, 53u) << result.errors;
   EXPECT_EQ(result.errors,
             "tavisel: Tavisel.dat: removed, renamed or replaced while the command ran; the copy "
