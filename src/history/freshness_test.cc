@@ -102,11 +102,13 @@ TEST(FreshnessTest, NewestCompleteCopyAgainstTheLimit) {
   }
 }
 
-// Ages count the real time elapsed: the stored local time is read through the zone's rules. In
-// Berlin summer time began on 28 March 2027 at 02:00 and ends on 31 October 2027 at 03:00, when
+// Ages count the real time elapsed: the stored local time is read through the zone's rules. The
+// zone is central European time, given by its rule so that no zone files need be installed;
+// there summer time begins on 28 March 2027 at 02:00 and ends on 31 October 2027 at 03:00, when
 // 02:00 to 02:59 are shown twice; a stamp there counts as the first showing, and the test clock
 // tells the second by its offset. A stamp more than a day ahead of the clock is no age at all.
 TEST(FreshnessTest, AgesAreRealTimeAcrossSummerTime) {
+  const char* const kCentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
   const struct {
     const char* name;
     const char* zone;
@@ -117,35 +119,35 @@ TEST(FreshnessTest, AgesAreRealTimeAcrossSummerTime) {
     int status;
   } cases[] = {
       {"an hour skipped in spring",
-       "Europe/Berlin",
+       kCentralEurope,
        "2027-03-28 03:10:00",
        "20176 110 ",
        {"--check", "30m"},
        "OK: newest complete copy is code 0, 28/03/27 01:50, 20 minutes old\n",
        0},
       {"listed too",
-       "Europe/Berlin",
+       kCentralEurope,
        "2027-03-28 03:10:00",
        "20176 110 ",
        {"--list"},
        "0\t2027-03-28T01:50\t20\n",
        0},
       {"a day over the change has 23 hours",
-       "Europe/Berlin",
+       kCentralEurope,
        "2027-03-28 10:00:00",
        "20175 600 ",
        {"--list"},
        "0\t2027-03-27T10:00\t1380\n",
        0},
       {"an hour shown twice in autumn",
-       "Europe/Berlin",
+       kCentralEurope,
        "2027-10-31 02:35:00 +0100",
        "20393 170 ",
        {"--check", "1h"},
        "OK: newest complete copy is code 0, 31/10/27 02:50, 45 minutes old\n",
        0},
       {"a day over it has 25 hours",
-       "Europe/Berlin",
+       kCentralEurope,
        "2027-11-01 01:00:00",
        "20393 60  ",
        {"--list"},
