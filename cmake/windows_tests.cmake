@@ -77,3 +77,17 @@ add_test(NAME windows_imports
          COMMAND sh -c "imports=$(\"$0\" -p \"$1\" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort -f | tr '\\n' ' ') && echo \"$imports\" && test \"$imports\" = 'KERNEL32.dll msvcrt.dll '"
                  ${CMAKE_OBJDUMP} $<TARGET_FILE:tavisel>)
 set_tests_properties(windows_imports PROPERTIES TIMEOUT ${TAVISEL_TEST_TIMEOUT})
+
+# The README's Windows examples, typed at cmd under wine (doc/windows_examples_test.sh): a
+# runner of one typed line and a stand-in for schtasks, and the zip that the test of
+# reproducible builds makes, unpacked where the README puts it.
+foreach(helper typed_at_cmd schtasks_stand_in)
+  add_executable(${helper} src/testing/${helper}_windows.cc src/testing/launcher_windows.cc)
+  target_link_libraries(${helper} PRIVATE tavisel_platform)
+  target_link_options(${helper} PRIVATE -municode)
+endforeach()
+add_test(NAME windows_examples
+         COMMAND bash ${PROJECT_SOURCE_DIR}/doc/windows_examples_test.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
+                 ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/reproducible/first)
+set_tests_properties(windows_examples PROPERTIES FIXTURES_REQUIRED "wine;zip"
+                     ENVIRONMENT "${wine_environment}" TIMEOUT ${TAVISEL_TEST_TIMEOUT})
