@@ -27,6 +27,7 @@ add_executable(tavisel_windows_tests
   ${TAVISEL_SHARED_TESTS}
   ${TAVISEL_WINDOWS_TESTS}
   src/driver/console_windows_test.cc
+  src/driver/read_only_windows_test.cc
   src/testing/files_windows.cc
   src/testing/launcher_windows.cc
   ${TAVISEL_CLOCK_SOURCE}
@@ -91,3 +92,11 @@ add_test(NAME windows_examples
                  ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/reproducible/first)
 set_tests_properties(windows_examples PROPERTIES FIXTURES_REQUIRED "wine;zip"
                      ENVIRONMENT "${wine_environment}" TIMEOUT ${TAVISEL_TEST_TIMEOUT})
+
+# The read-only state file, as a user other than root (cmake/as_other_user.sh), in a wine
+# prefix of that user, since root passes the permission that stands for the attribute.
+add_test(NAME windows_read_only_as_other_user
+         COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/as_other_user.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
+                 ${TAVISEL_WINESERVER} $<TARGET_FILE:tavisel_windows_tests>
+                 ${CMAKE_BINARY_DIR}/other-user)
+set_tests_properties(windows_read_only_as_other_user PROPERTIES TIMEOUT 300)
