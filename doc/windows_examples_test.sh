@@ -41,7 +41,8 @@ ln -sfn "$work/e" "$prefix/dosdevices/e:"
 rm -rf "$prefix/drive_c/Tools"
 mkdir -p "$prefix/drive_c/users/me/Documents" "$prefix/drive_c/Tools"
 printf 'notes\r\n' >"$prefix/drive_c/users/me/Documents/notes.txt"
-unzip -q "$zips"/tavisel-*-windows-x86_64.zip -d "$prefix/drive_c/Tools" || fail "no zip in $zips"
+zip=$(compgen -G "$zips/tavisel-*-windows-x86_64.zip") || fail "no zip in $zips"
+(cd "$prefix/drive_c/Tools" && cmake -E tar xf "$zip") || fail "cannot unpack $zip"
 
 new_drives() {
   rm -rf "$work/d" "$work/e"
