@@ -9,6 +9,7 @@
 #include "console/console_writer.h"
 #include "console/key_prompt.h"
 #include "driver/command_text.h"
+#include "driver/help.h"
 #include "driver/options.h"
 #include "failure/diagnostics.h"
 #include "failure/run_error.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/help.h"
 #include "driver/options.h"
 #include "platform/platform.h"
 #include "platform/windows_text.h"

@@ -5,6 +5,7 @@
 
 #include "ascii.h"
 #include "calendar/moment.h"
+#include "driver/help.h"
 
 namespace {
 
@@ -23,72 +24,6 @@ constexpr AgeUnit kAgeUnits[] = {
 
 // Ten years of minutes, far beyond any backup schedule, keeps the arithmetic small.
 constexpr long kLongestAgeMinutes = 10L * 366 * 1440;
-
-// The help speaks the platform's terms where they differ: its interpreter, its quoting, its
-// examples and where the manual is.
-#ifdef _WIN32
-// Windows programs answer /? with their help.
-constexpr bool kSlashQuestionIsHelp = true;
-#define TAVISEL_HELP_WORDS "       tavisel --help | /? | --version\n"
-#define TAVISEL_HELP_INTERPRETER \
-  "Runs COMMAND-TEMPLATE through %COMSPEC% /D /S /C with a one-digit backup code,\n"
-#define TAVISEL_HELP_EXAMPLES                                                     \
-  "  tavisel xcopy /e /i /q \"C:\\Users\\me\\My Documents\" E:\\set-@\n"          \
-  "  tavisel robocopy C:\\Data E:\\set-@ /MIR ^& if not errorlevel 8 exit 0\n"    \
-  "  tavisel --check 36h || echo the backup is stale\n"                           \
-  "\n"                                                                            \
-  "The template is the command line as typed: double quotes reach cmd with it;\n" \
-  "put ^ before each & | < > that is the template's, not your own cmd's.\n"       \
-  "\n"                                                                            \
-  "See tavisel.txt beside tavisel.exe for the whole manual.\n"
-#else
-constexpr bool kSlashQuestionIsHelp = false;
-#define TAVISEL_HELP_WORDS "       tavisel --help | --version\n"
-#define TAVISEL_HELP_INTERPRETER \
-  "Runs COMMAND-TEMPLATE through /bin/sh (or $COMSPEC) with a one-digit backup code,\n"
-#define TAVISEL_HELP_EXAMPLES                                                 \
-  "  tavisel 'rsync -a --delete ~/docs/ /mnt/backup/set-@/'\n"                \
-  "  tavisel 'tar -czf /mnt/backup/docs-@.tar.gz -C ~ docs'\n"                \
-  "  tavisel --check 36h || echo 'the backup is stale' >&2\n"                 \
-  "  tar -xzf /mnt/backup/docs-$(tavisel --pick 3d).tar.gz docs/report.odt\n" \
-  "\n"                                                                        \
-  "See man tavisel for the whole manual.\n"
-#endif
-
-const char kHelp[] =
-    "Usage: tavisel [-C DIR] [-n] [--] COMMAND-TEMPLATE...\n"
-    "       tavisel [-C DIR] /HISTORY\n"
-    "       tavisel [-C DIR] --check AGE\n"
-    "       tavisel [-C DIR] --list | --pick WHEN | --history\n" TAVISEL_HELP_WORDS
-    "\n" TAVISEL_HELP_INTERPRETER
-    "0 to 9, in place of every @. Each run takes the next code from a fixed rotation of\n"
-    "200 positions, so that ten targets hold copies of many ages. tavisel /HISTORY lists\n"
-    "how old the complete copy behind each code is.\n"
-    "\n"
-    "The rotation and the stamps live in the file Tavisel.dat of the current folder;\n"
-    "runs in one folder share them, so give each backup job a folder of its own.\n"
-    "\n"
-    "Options:\n"
-    "  -C DIR, --directory=DIR\n"
-    "                 work in DIR, as if tavisel had been started there\n"
-    "  -n, --dry-run  show the run up to its finished command; write and run nothing\n"
-    "  --check AGE    say on one line whether the newest complete copy is at most AGE\n"
-    "                 old (90m, 36h, 2d; a bare number is hours); exit status 0 when it\n"
-    "                 is, 1 when it is older or there is none, 3 when Tavisel.dat\n"
-    "                 cannot be read\n"
-    "  --list         list the complete copies, newest first: code, local date and\n"
-    "                 time, age in minutes, separated by tabs\n"
-    "  --pick WHEN    print the code of the newest complete copy made at or before WHEN:\n"
-    "                 an AGE as for --check (0 is the newest copy), a date (2027-01-19,\n"
-    "                 the end of that day) or a date and time (2027-01-19T14:30);\n"
-    "                 --list and --pick give 1 when there is no such copy, 3 when\n"
-    "                 Tavisel.dat cannot be read, and never write it\n"
-    "  --history      the history report, as /HISTORY gives it\n"
-    "  -h, --help     show this help\n"
-    "  -V, --version  show the version\n"
-    "  --             end of the options; a template that starts with - follows it\n"
-    "\n"
-    "Examples:\n" TAVISEL_HELP_EXAMPLES;
 
 const AgeUnit* UnitOf(char letter) {
   for (const AgeUnit& unit : kAgeUnits) {
@@ -206,7 +141,7 @@ bool ReadAgeLimit(const std::string& text, int* minutes, std::string* words) {
 }
 
 Options ReadOptions(int argc, char** argv) {
-  if (kSlashQuestionIsHelp && argc == 2 && std::strcmp(argv[1], "/?") == 0) {
+  if (kHelpTerms.slash_question_is_help && argc == 2 && std::strcmp(argv[1], "/?") == 0) {
     return WithMode(Options(), Mode::kHelp);
   }
   Options options;
@@ -250,5 +185,3 @@ Options ReadOptions(int argc, char** argv) {
   }
   return options;
 }
-
-const char* HelpText() { return kHelp; }

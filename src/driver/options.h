@@ -35,8 +35,6 @@ struct Options {
 /// Reads the options at the start of the arguments; "--" ends them.
 Options ReadOptions(int argc, char** argv);
 
-/// The help text of --help, with LF line ends.
-const char* HelpText();
 
 /// Reads an age limit: a whole number and "m", "h" or "d", or a bare number of hours. Gives
 /// false for anything else.

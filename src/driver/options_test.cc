@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "calendar/moment.h"
+#include "driver/help.h"
 #include "testing/binary.h"
 
 namespace {

@@ -1,0 +1,41 @@
+#include "driver/help.h"
+
+const std::string& HelpText() {
+  static const std::string kHelp =
+      std::string(
+          "Usage: tavisel [-C DIR] [-n] [--] COMMAND-TEMPLATE...\n"
+          "       tavisel [-C DIR] /HISTORY\n"
+          "       tavisel [-C DIR] --check AGE\n"
+          "       tavisel [-C DIR] --list | --pick WHEN | --history\n") +
+      kHelpTerms.usage_words + "\n" + kHelpTerms.interpreter +
+      "0 to 9, in place of every @. Each run takes the next code from a fixed rotation of\n"
+      "200 positions, so that ten targets hold copies of many ages. tavisel /HISTORY lists\n"
+      "how old the complete copy behind each code is.\n"
+      "\n"
+      "The rotation and the stamps live in the file Tavisel.dat of the current folder;\n"
+      "runs in one folder share them, so give each backup job a folder of its own.\n"
+      "\n"
+      "Options:\n"
+      "  -C DIR, --directory=DIR\n"
+      "                 work in DIR, as if tavisel had been started there\n"
+      "  -n, --dry-run  show the run up to its finished command; write and run nothing\n"
+      "  --check AGE    say on one line whether the newest complete copy is at most AGE\n"
+      "                 old (90m, 36h, 2d; a bare number is hours); exit status 0 when it\n"
+      "                 is, 1 when it is older or there is none, 3 when Tavisel.dat\n"
+      "                 cannot be read\n"
+      "  --list         list the complete copies, newest first: code, local date and\n"
+      "                 time, age in minutes, separated by tabs\n"
+      "  --pick WHEN    print the code of the newest complete copy made at or before WHEN:\n"
+      "                 an AGE as for --check (0 is the newest copy), a date (2027-01-19,\n"
+      "                 the end of that day) or a date and time (2027-01-19T14:30);\n"
+      "                 --list and --pick give 1 when there is no such copy, 3 when\n"
+      "                 Tavisel.dat cannot be read, and never write it\n"
+      "  --history      the history report, as /HISTORY gives it\n"
+      "  -h, --help     show this help\n"
+      "  -V, --version  show the version\n"
+      "  --             end of the options; a template that starts with - follows it\n"
+      "\n"
+      "Examples:\n" +
+      kHelpTerms.examples;
+  return kHelp;
+}

@@ -1,0 +1,16 @@
+// The help's terms on Windows: cmd, its double quotes and carets, and the zip's text manual.
+#include "driver/help.h"
+
+const HelpTerms kHelpTerms = {
+    "       tavisel --help | /? | --version\n",
+    "Runs COMMAND-TEMPLATE through %COMSPEC% /D /S /C with a one-digit backup code,\n",
+    "  tavisel xcopy /e /i /q \"C:\\Users\\me\\My Documents\" E:\\set-@\n"
+    "  tavisel robocopy C:\\Data E:\\set-@ /MIR ^& if not errorlevel 8 exit 0\n"
+    "  tavisel --check 36h || echo the backup is stale\n"
+    "\n"
+    "The template is the command line as typed: double quotes reach cmd with it;\n"
+    "put ^ before each & | < > that is the template's, not your own cmd's.\n"
+    "\n"
+    "See tavisel.txt beside tavisel.exe for the whole manual.\n",
+    true,
+};
