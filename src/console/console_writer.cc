@@ -26,8 +26,7 @@ Console g_console;
 constexpr uint32_t kControlBytes = 0xF0003F80u;
 
 void Emit(std::string_view bytes) {
-  int error = platform::WriteStdout(bytes.data(), bytes.size());
-  if (error != 0) RunError(error, std::string("standard output: ") + ErrorMessage(error));
+  EndOnOutputFailure(platform::WriteStdout(bytes.data(), bytes.size()));
 }
 
 void LineEnd(std::string* out) {

@@ -176,6 +176,8 @@ void CloseStateFile() {
 
 bool TryLockStateFile(int wait_ms) {
   if (!g_state_file.open) RunError(kBadFileNameOrNumber);
+  // What the screen shows is out before any write, and while the lock is waited for.
+  SendOutput();
   platform::LockState state = platform::LockFile(g_state_file.handle, wait_ms);
   g_state_file.locked = state == platform::LockState::kLocked;
   if (state == platform::LockState::kUnsupported) TellNoLocks();
