@@ -89,6 +89,19 @@ bool IgnoredNow(int signal_number) {
   return current.sa_handler == SIG_IGN;
 }
 
+// Ignores the signal from now on, as signal() would, and tells in the same call whether it was
+// ignored before.
+bool IgnoreNow(int signal_number) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  ignore.sa_flags = SA_RESTART;
+  sigemptyset(&ignore.sa_mask);
+  sigaddset(&ignore.sa_mask, signal_number);
+  struct sigaction earlier {};
+  sigaction(signal_number, &ignore, &earlier);
+  return earlier.sa_handler == SIG_IGN;
+}
+
 // Never one of the standard streams, so that no output is ever written into the file, even
 // where they were missing and /dev/null could not stand in.
 int AboveStandardStreams(int fd) {
@@ -239,12 +252,13 @@ void PrepareProcess() {
   }
   sigemptyset(&g_ignored_at_start);
   for (int signal_number : kPassedOnSignals) {
-    if (IgnoredNow(signal_number)) sigaddset(&g_ignored_at_start, signal_number);
+    // A closed pipe on standard output must not stop the run before its command is started, and
+    // a file-size limit must make a write fail, not end the program without a report.
+    bool ignore = signal_number == SIGPIPE || signal_number == SIGXFSZ;
+    if (ignore ? IgnoreNow(signal_number) : IgnoredNow(signal_number)) {
+      sigaddset(&g_ignored_at_start, signal_number);
+    }
   }
-  // A closed pipe on standard output must not stop the run before its command is started, and
-  // a file-size limit must make a write fail, not end the program without a report.
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
 }
 
 std::string CommandText(int argc, char** argv, int first) {
@@ -278,6 +292,7 @@ int TerminalWidth() {
 int StartingColumn() { return 0; }
 
 int WriteStdout(const char* data, size_t size) {
+  if (g_gathered.capacity() < kGatherLimit) g_gathered.reserve(kGatherLimit);
   g_gathered.append(data, size);
   if (g_gathered.size() >= kGatherLimit) Send();
   return TakeOutputFailure();
