@@ -18,5 +18,7 @@ void CheckCommandLength(const std::string& command) {
 
 platform::Outcome RunCommandLine(const std::string& command, platform::CommandEnd* end) {
   CheckCommandLength(command);
+  // The screen is complete before the command writes to it.
+  SendOutput();
   return platform::RunInterpreter(command, end);
 }

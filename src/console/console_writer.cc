@@ -26,8 +26,7 @@ Console g_console;
 constexpr uint32_t kControlBytes = 0xF0003F80u;
 
 void Emit(std::string_view bytes) {
-  int error = platform::WriteStdout(bytes.data(), bytes.size());
-  if (error != 0) RunError(error, std::string("standard output: ") + ErrorMessage(error));
+  EndOnOutputFailure(platform::WriteStdout(bytes.data(), bytes.size()));
 }
 
 void LineEnd(std::string* out) {
@@ -195,11 +194,14 @@ struct Placement {
 // An item longer than a whole line is never cut; the screen wraps it, the stream lets it run
 // on. Text with a control byte goes byte by byte.
 Placement PlaceItem(std::string_view item) {
-  long size = ItemColumns(item);
+  // Most items are printable ASCII: a column a byte, and nothing to change.
+  bool printable = true;
+  for (char byte : item) printable = printable && static_cast<unsigned char>(byte) - 32u < 95u;
+  long size = printable ? static_cast<long>(item.size()) : ItemColumns(item);
   bool line_end_first = size > g_console.width - g_console.column && g_console.column != 0;
   long room = line_end_first ? g_console.width : g_console.width - g_console.column;
   bool wraps = g_console.mode == ConsoleMode::kScreen && size > room;
-  return {line_end_first, !wraps && !HasSpecialByte(item), size};
+  return {line_end_first, !wraps && (printable || !HasSpecialByte(item)), size};
 }
 
 void PutBytes(std::string_view item, std::string* out) {

@@ -161,6 +161,8 @@ void TellFailure(const RunFailure& failure, const std::string& shown) {
 // A failure's report, then the state file closed and the key prompt, as at the end of any run.
 // On purpose the exit status is the error number, not 0 (README, "Platform notes").
 int EndFailedRun(const RunFailure& failure, Mode mode) {
+  // What the run gathered goes out before its report; a device failure of it can only lose it.
+  platform::SendStdout();
   if (mode == Mode::kCheck) {
     // A monitoring check tells on its one line that it could not tell.
     std::string text = FailureText(failure);
@@ -195,6 +197,7 @@ void RunProgram(int argc, char** argv) {
   int status;
   try {
     status = RunMode(options, argc, argv);
+    SendOutput();
   } catch (const RunFailure& failure) {
     status = EndFailedRun(failure, options.mode);
   } catch (const std::bad_alloc&) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "error_number.h"
+#include "failure/run_error.h"
 #include "testing/memory_platform.h"
 #include "testing/records.h"
 
@@ -196,6 +197,100 @@ TEST(DriverCallsTest, FileSystemWithoutLocksIsToldOnceAndTheRunGoesOn) {
               "tavisel: Tavisel.dat: the file system has no locks; going on without them\n");
     EXPECT_EQ(g_system.file, c.file_after);
   }
+}
+
+// Standard output is gathered, yet what a user sees at each call is what the run has written by
+// then: the banner before the first lock, each line before the next write and before a plain
+// line on standard error, the echo before the command, the report before its plain line.
+TEST(DriverCallsTest, OutputGoesOutBeforeEachCallAndEachPlainLine) {
+  const std::string kBanner = "out [\r\nTavisel Backups v1.1 - 3rd Nov 92\r\n\r\n]";
+  const std::string kLastCode = "out [Last Code was at 10:00 on 02/11/92\r\n]";
+  const std::string kEcho = "out [Command is \"true 4\"\r\n]";
+  struct Case {
+    const char* name;
+    bool file_exists;
+    bool lock_held;  // the run's first lock is held elsewhere
+    std::vector<std::string> expected;
+  };
+  const Case kCases[] = {
+      {"backup run",
+       true,
+       false,
+       {"open Tavisel.dat",
+        kBanner,
+        "lock",
+        "read 0",
+        "read 0",
+        "write 0 [v1.1  14  ]",
+        "unlock",
+        "read 10",
+        kLastCode,
+        "lock",
+        "read 10",
+        "write 10 [20080 615 ]",
+        "unlock",
+        kEcho,
+        "lock-code 4",
+        "lock",
+        "read 60",
+        "read 60",
+        "write 60 [    0    0]",
+        "sync",
+        "read 60",
+        "unlock",
+        "run true 4",
+        "lock",
+        "same-file",
+        "read 60",
+        "read 60",
+        "write 60 [20080 615 ]",
+        "unlock",
+        "close"}},
+      {"new rotation",
+       false,
+       false,
+       {"open Tavisel.dat", kBanner,
+        "err [tavisel: no Tavisel.dat in the current folder; a new rotation starts here\n]",
+        "lock"}},
+      {"lock held",
+       true,
+       true,
+       {"open Tavisel.dat", kBanner, "lock",
+        "out [" + ErrorReport(kPermissionDenied, LocationText("LockStateFile", kPermissionDenied)) +
+            "]",
+        "err [tavisel: Tavisel.dat: another program holds its lock\n]", "close"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    g_system = MemorySystem{};
+    g_system.file = c.file_exists ? kStartFile : "";
+    g_system.file_exists = c.file_exists;
+    g_system.clock = kClock;
+    if (c.lock_held) g_system.faults = {{1, FaultKind::kError}};
+    RunProgramToEnd({"tavisel", "true @"});
+    std::vector<std::string> texts = memory_platform::CallAndStreamTexts();
+    ASSERT_GE(texts.size(), c.expected.size());
+    texts.resize(c.expected.size());
+    EXPECT_EQ(texts, c.expected);
+    EXPECT_EQ(g_system.gathered, "");
+  }
+}
+
+// A run killed while its command runs has shown all it wrote: the echo is on the screen.
+TEST(DriverCallsTest, RunKilledWhileTheCommandRunsHasShownItsEcho) {
+  g_system = MemorySystem{};
+  g_system.file = kStartFile;
+  g_system.clock = kClock;
+  RunProgramToEnd({"tavisel", "true @"});
+  size_t run_call = memory_platform::IndexOfCall("run true 4");
+  std::string shown = g_system.out;
+  ASSERT_NE(shown.find("Command is \"true 4\"\r\n"), std::string::npos);
+  g_system = MemorySystem{};
+  g_system.file = kStartFile;
+  g_system.clock = kClock;
+  g_system.faults = {{run_call, FaultKind::kEndRun}};
+  EXPECT_EQ(RunProgramToEnd({"tavisel", "true @"}), memory_platform::kRunEnded);
+  EXPECT_EQ(g_system.out, shown);
 }
 
 }  // namespace

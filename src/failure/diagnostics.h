@@ -4,5 +4,6 @@
 
 #include <string>
 
-/// Writes "tavisel: ", the text and a line feed to standard error.
+/// Writes "tavisel: ", the text and a line feed to standard error, after the output gathered
+/// before it; a device failure of standard output ends the run instead.
 void Diagnose(const std::string& text);

@@ -70,6 +70,12 @@ void RunError(int number, std::string detail, const char* function) {
   throw RunFailure{number, std::move(detail), LocationText(function, number)};
 }
 
+void EndOnOutputFailure(int error, const char* function) {
+  if (error != 0) RunError(error, std::string("standard output: ") + ErrorMessage(error), function);
+}
+
+void SendOutput(const char* function) { EndOnOutputFailure(platform::SendStdout(), function); }
+
 const char* ErrorMessage(int number) {
   for (const ErrorText& entry : kErrorTexts) {
     if (entry.number == number) return entry.message;
@@ -86,6 +92,9 @@ std::string ErrorReport(int number, const std::string& location) {
   return report;
 }
 
+// The report goes out at once; a device failure of standard output loses it, as it loses any
+// other bytes.
 void WriteFailureReport(const RunFailure& failure) {
   WriteText(ErrorReport(failure.number, failure.location));
+  platform::SendStdout();
 }

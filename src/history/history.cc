@@ -74,6 +74,7 @@ void ShowEntry(const CodeStamp& entry, float today) {
 }  // namespace
 
 void ShowHistory() {
+  ReadRecordsAhead();
   ShowLastRun();
   WriteLine("");
   CodeStamp entries[kCodeCount];

@@ -78,4 +78,47 @@ TEST(HistoryCallsTest, StampWrittenBeforeTheLockIsKept) {
   EXPECT_NE(g_system.out.find("Backup 3 at 10:15"), std::string::npos);
 }
 
+// The modes that read every record read the file once, outside the lock, however many records
+// they show; the report's resets still read their record again under the lock.
+TEST(HistoryCallsTest, ModesThatReadEveryRecordReadTheFileOnce) {
+  struct Case {
+    std::vector<std::string> words;
+    std::vector<std::string> reads;
+  };
+  const Case kCases[] = {
+      {{"tavisel", "/HISTORY"}, {"read 0", "read 50", "read 50", "read 90", "read 90"}},
+      {{"tavisel", "--check", "1d"}, {"read 0"}},
+      {{"tavisel", "--list"}, {"read 0"}},
+      {{"tavisel", "--pick", "3d"}, {"read 0"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.words[1]);
+    StartHistory(FileWithoutCodes3And7());
+    RunProgramToEnd(c.words);
+    std::vector<std::string> reads;
+    for (const memory_platform::Call& call :
+         memory_platform::CallsOf(memory_platform::CallKind::kRead)) {
+      reads.push_back(memory_platform::CallText(call));
+    }
+    EXPECT_EQ(reads, c.reads);
+  }
+}
+
+// Where the file system has no locks, a reset still reads its record from the file first, so
+// that a stamp written since the records were read ahead is kept.
+TEST(HistoryCallsTest, StampWrittenBeforeAResetIsKeptWithoutLocks) {
+  std::string stamped = FileWithoutCodes3And7().replace(50, 10, kStamp);
+  StartHistory(FileWithoutCodes3And7());
+  g_system.no_locks = true;
+  RunProgramToEnd({"tavisel", "/HISTORY"});
+  size_t first_lock = memory_platform::IndexOfCall("lock");
+
+  StartHistory(FileWithoutCodes3And7());
+  g_system.no_locks = true;
+  g_system.changes = {FileChange{first_lock, stamped}};
+  EXPECT_EQ(RunProgramToEnd({"tavisel", "/HISTORY"}), 0);
+  EXPECT_EQ(g_system.file, std::string(stamped).replace(90, 10, kReset));
+  EXPECT_NE(g_system.out.find("Backup 3 at 10:15"), std::string::npos);
+}
+
 }  // namespace

@@ -47,6 +47,7 @@ int ReadCopiesOrSayNone(CompleteCopy copies[kCodeCount]) {
 }  // namespace
 
 int ReadCompleteCopies(CompleteCopy copies[kCodeCount]) {
+  ReadRecordsAhead();
   CodeStamp stamps[kCodeCount];
   for (int code = 0; code < kCodeCount; ++code) {
     ReadRecord(CodeRecord(code));

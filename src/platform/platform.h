@@ -58,11 +58,17 @@ int TerminalWidth();
 /// The terminal cursor's column at start, or 0 where it cannot be read without reading input.
 int StartingColumn();
 
-/// Writes bytes to standard output at once. Bytes the system refuses are lost; the result is
-/// 0, or the error number of a device failure that must end the program.
+/// Gathers bytes for standard output; they are sent before standard error is written, before
+/// any call on a file, the interpreter or the key wait, and at the end. Bytes the system
+/// refuses are lost; the result is 0, or the error number of a device failure met in a send so
+/// far, which must end the program.
 int WriteStdout(const char* data, size_t size);
 
-/// Writes bytes to standard error at once; bytes the system refuses are lost.
+/// Sends the gathered bytes to standard output now; the result is as WriteStdout's.
+int SendStdout();
+
+/// Writes bytes to standard error at once, after the gathered output; bytes the system refuses
+/// are lost.
 void WriteStderr(const std::string& text);
 
 /// Discards the keys typed so far, then waits for one key press without showing it. The

@@ -89,6 +89,19 @@ bool IgnoredNow(int signal_number) {
   return current.sa_handler == SIG_IGN;
 }
 
+// Ignores the signal from now on, as signal() would, and tells in the same call whether it was
+// ignored before.
+bool IgnoreNow(int signal_number) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  ignore.sa_flags = SA_RESTART;
+  sigemptyset(&ignore.sa_mask);
+  sigaddset(&ignore.sa_mask, signal_number);
+  struct sigaction earlier {};
+  sigaction(signal_number, &ignore, &earlier);
+  return earlier.sa_handler == SIG_IGN;
+}
+
 // Never one of the standard streams, so that no output is ever written into the file, even
 // where they were missing and /dev/null could not stand in.
 int AboveStandardStreams(int fd) {
@@ -199,6 +212,28 @@ int WriteAll(int fd, const char* data, size_t size) {
   return 0;
 }
 
+// Standard output is gathered here and sent in one write before anything that another program
+// or the user could see or wait for: standard error, the file's calls, the command, the key
+// wait and the end. A device failure met in a send is kept for the next WriteStdout or
+// SendStdout to give.
+constexpr size_t kGatherLimit = 4096;
+std::string g_gathered;
+int g_output_failure = 0;
+
+void Send() {
+  if (g_gathered.empty()) return;
+  // A hardware failure ends the program; a full disk or a closed pipe only loses the bytes.
+  int err = WriteAll(STDOUT_FILENO, g_gathered.data(), g_gathered.size());
+  g_gathered.clear();
+  if (err == EIO && g_output_failure == 0) g_output_failure = ErrorNumberFor(EIO, kTransfer);
+}
+
+int TakeOutputFailure() {
+  int failure = g_output_failure;
+  g_output_failure = 0;
+  return failure;
+}
+
 void Pause(long nanoseconds) {
   struct timespec pause = {0, nanoseconds};
   nanosleep(&pause, nullptr);
@@ -217,12 +252,13 @@ void PrepareProcess() {
   }
   sigemptyset(&g_ignored_at_start);
   for (int signal_number : kPassedOnSignals) {
-    if (IgnoredNow(signal_number)) sigaddset(&g_ignored_at_start, signal_number);
+    // A closed pipe on standard output must not stop the run before its command is started, and
+    // a file-size limit must make a write fail, not end the program without a report.
+    bool ignore = signal_number == SIGPIPE || signal_number == SIGXFSZ;
+    if (ignore ? IgnoreNow(signal_number) : IgnoredNow(signal_number)) {
+      sigaddset(&g_ignored_at_start, signal_number);
+    }
   }
-  // A closed pipe on standard output must not stop the run before its command is started, and
-  // a file-size limit must make a write fail, not end the program without a report.
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
 }
 
 std::string CommandText(int argc, char** argv, int first) {
@@ -256,12 +292,21 @@ int TerminalWidth() {
 int StartingColumn() { return 0; }
 
 int WriteStdout(const char* data, size_t size) {
-  // A hardware failure ends the program; a full disk or a closed pipe only loses the bytes.
-  int err = WriteAll(STDOUT_FILENO, data, size);
-  return err == EIO ? ErrorNumberFor(EIO, kTransfer) : 0;
+  if (g_gathered.capacity() < kGatherLimit) g_gathered.reserve(kGatherLimit);
+  g_gathered.append(data, size);
+  if (g_gathered.size() >= kGatherLimit) Send();
+  return TakeOutputFailure();
 }
 
-void WriteStderr(const std::string& text) { WriteAll(STDERR_FILENO, text.data(), text.size()); }
+int SendStdout() {
+  Send();
+  return TakeOutputFailure();
+}
+
+void WriteStderr(const std::string& text) {
+  Send();
+  WriteAll(STDERR_FILENO, text.data(), text.size());
+}
 
 namespace {
 
@@ -378,6 +423,7 @@ void TakeRestOfKey(const sigset_t& let_through) {
 }  // namespace
 
 void WaitForKey() {
+  Send();
   if (tcgetattr(STDIN_FILENO, &g_found_modes) != 0) return;
   g_prompt_modes = g_found_modes;
   g_prompt_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
@@ -424,6 +470,7 @@ Outcome OpenNarrower(const char* name, int fd, Distrust distrust, FileHandle* ha
 }  // namespace
 
 Outcome OpenSharedFile(const char* name, FileHandle* handle) {
+  Send();
   Distrust distrust = Distrust::kNone;
   bool created = false;
   int fd = OpenName(name, O_RDWR, &distrust);
@@ -438,6 +485,7 @@ Outcome OpenSharedFile(const char* name, FileHandle* handle) {
 }
 
 Outcome OpenSharedFileIfPresent(const char* name, FileHandle* handle, bool* missing) {
+  Send();
   Distrust distrust = Distrust::kNone;
   int fd = OpenName(name, O_RDWR, &distrust);
   *missing = fd < 0 && distrust == Distrust::kNone && errno == ENOENT;
@@ -447,6 +495,7 @@ Outcome OpenSharedFileIfPresent(const char* name, FileHandle* handle, bool* miss
 
 // The effective user's right to add a name to the folder, as the open that creates it checks.
 Outcome ProbeCreate(const char* name) {
+  Send();
   Outcome gone = FolderGone(name);
   if (gone.error != 0) return gone;
   if (faccessat(AT_FDCWD, FolderOf(name).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
@@ -456,11 +505,13 @@ Outcome ProbeCreate(const char* name) {
 }
 
 Outcome ProbeWrite(FileHandle handle) {
+  Send();
   if (handle.refusal != 0) return Failed(handle.refusal, kTransfer);
   return {};
 }
 
 Outcome OpenFileForReading(const char* name, FileHandle* handle, bool* missing) {
+  Send();
   Distrust distrust = Distrust::kNone;
   int fd = OpenName(name, O_RDONLY, &distrust);
   *missing = fd < 0 && distrust == Distrust::kNone && errno == ENOENT;
@@ -489,6 +540,7 @@ Outcome ChangeFolder(const std::string& path) {
 }
 
 Outcome ReadAt(FileHandle handle, int64_t offset, char* data, size_t size, size_t* got) {
+  Send();
   *got = 0;
   while (*got < size) {
     ssize_t n = pread(Descriptor(handle), data + *got, size - *got,
@@ -504,6 +556,7 @@ Outcome ReadAt(FileHandle handle, int64_t offset, char* data, size_t size, size_
 }
 
 Outcome WriteAt(FileHandle handle, int64_t offset, const char* data, size_t size, size_t* put) {
+  Send();
   ssize_t n;
   do {
     n = pwrite(Descriptor(handle), data, size, static_cast<off_t>(offset));
@@ -516,6 +569,7 @@ Outcome WriteAt(FileHandle handle, int64_t offset, const char* data, size_t size
 }
 
 Outcome FileLength(FileHandle handle, int64_t* length) {
+  Send();
   struct stat info {};
   if (fstat(Descriptor(handle), &info) != 0) return Failed(errno, kTransfer);
   *length = info.st_size;
@@ -523,6 +577,7 @@ Outcome FileLength(FileHandle handle, int64_t* length) {
 }
 
 Outcome CutFile(FileHandle handle, int64_t length) {
+  Send();
   int result;
   do {
     result = ftruncate(Descriptor(handle), static_cast<off_t>(length));
@@ -531,6 +586,7 @@ Outcome CutFile(FileHandle handle, int64_t length) {
 }
 
 Outcome SyncFile(FileHandle handle) {
+  Send();
   int result;
   do {
     result = fdatasync(Descriptor(handle));
@@ -543,6 +599,7 @@ Outcome SyncFile(FileHandle handle) {
 // flock, not fcntl locks: an fcntl lock belongs to the process and goes with the close of any
 // descriptor of the file, while a flock lock belongs to this one open of it.
 LockState LockFile(FileHandle handle, int wait_ms) {
+  Send();
   long waited_ns = 0;
   while (flock(Descriptor(handle), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
@@ -554,11 +611,15 @@ LockState LockFile(FileHandle handle, int wait_ms) {
   return LockState::kLocked;
 }
 
-void UnlockFile(FileHandle handle) { flock(Descriptor(handle), LOCK_UN); }
+void UnlockFile(FileHandle handle) {
+  Send();
+  flock(Descriptor(handle), LOCK_UN);
+}
 
 // An open file description's lock, not a process's: it stays with this open of the file, which
 // the command does not inherit, and no other descriptor's close lets it go.
 LockState LockCode(FileHandle handle, int code) {
+  Send();
   struct flock range {};
   range.l_type = F_WRLCK;
   range.l_whence = SEEK_SET;
@@ -573,13 +634,17 @@ LockState LockCode(FileHandle handle, int code) {
 }
 
 bool IsSameFile(FileHandle handle, const char* name) {
+  Send();
   struct stat open_file {};
   struct stat named {};
   if (fstat(Descriptor(handle), &open_file) != 0 || stat(name, &named) != 0) return false;
   return named.st_dev == open_file.st_dev && named.st_ino == open_file.st_ino;
 }
 
-void CloseFile(FileHandle handle) { close(Descriptor(handle)); }
+void CloseFile(FileHandle handle) {
+  Send();
+  close(Descriptor(handle));
+}
 
 namespace {
 
@@ -699,6 +764,7 @@ Outcome StartFailed(const char* path, int err) {
 }  // namespace
 
 Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
+  Send();
   const char* path = InterpreterPath();
   WaitSettings settings;
   SettleForTheWait(&settings);
@@ -766,6 +832,9 @@ bool SecondsOfLocalTime(const LocalTime& time, int64_t* seconds) {
   return true;
 }
 
-void ExitProcess(int status) { _exit(status); }
+void ExitProcess(int status) {
+  Send();
+  _exit(status);
+}
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "error_number.h"
 #include "platform/platform.h"
@@ -170,17 +171,23 @@ std::string InStreamCodePage(std::string_view utf8) {
   return Encode(Widen(utf8), code_page);
 }
 
-void WriteConsoleText(HANDLE console, std::string_view bytes) {
-  std::wstring text = Widen(bytes);
-  const wchar_t* data = text.data();
-  size_t size = text.size();
+// Writes the text to the console and empties it.
+void WriteWide(HANDLE console, std::wstring* text) {
+  const wchar_t* data = text->data();
+  size_t size = text->size();
   while (size > 0) {
     DWORD chunk = size > 8192 ? 8192 : static_cast<DWORD>(size);
     DWORD written = 0;
-    if (!WriteConsoleW(console, data, chunk, &written, nullptr) || written == 0) return;
+    if (!WriteConsoleW(console, data, chunk, &written, nullptr) || written == 0) break;
     data += written;
     size -= written;
   }
+  text->clear();
+}
+
+void WriteConsoleText(HANDLE console, std::string_view bytes) {
+  std::wstring text = Widen(bytes);
+  WriteWide(console, &text);
 }
 
 // The moves of the screen that the console writer sends as terminal sequences, done here with
@@ -248,25 +255,32 @@ const ScreenSequence* SequenceAt(std::string_view bytes) {
 // The console writer wraps the lines itself, after the last column and not at it, so the
 // console's own wrap is off while it writes; bell, backspace, CR and LF are the console's
 // processed output. The mode is put back for the command and for other programs.
-void WriteToConsole(HANDLE console, std::string_view bytes) {
+// Each item is turned to UTF-16 on its own, as it was written; the text of several items between
+// two moves goes to the console in one call.
+void WriteToConsole(HANDLE console, const std::vector<std::string>& items) {
   DWORD saved = 0;
   GetConsoleMode(console, &saved);
   SetConsoleMode(console, ENABLE_PROCESSED_OUTPUT);
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t escape = bytes.find('\x1b', start);
-    if (escape == std::string_view::npos) escape = bytes.size();
-    WriteConsoleText(console, bytes.substr(start, escape - start));
-    if (escape == bytes.size()) break;
-    const ScreenSequence* sequence = SequenceAt(bytes.substr(escape));
-    if (sequence == nullptr) {
-      WriteConsoleText(console, bytes.substr(escape, 1));
-      start = escape + 1;
-    } else {
-      DoScreenControl(console, sequence->control);
-      start = escape + sequence->bytes.size();
+  std::wstring text;
+  for (std::string_view bytes : items) {
+    size_t start = 0;
+    while (start < bytes.size()) {
+      size_t escape = bytes.find('\x1b', start);
+      if (escape == std::string_view::npos) escape = bytes.size();
+      text += Widen(bytes.substr(start, escape - start));
+      if (escape == bytes.size()) break;
+      const ScreenSequence* sequence = SequenceAt(bytes.substr(escape));
+      if (sequence == nullptr) {
+        text += L'\x1b';
+        start = escape + 1;
+      } else {
+        WriteWide(console, &text);
+        DoScreenControl(console, sequence->control);
+        start = escape + sequence->bytes.size();
+      }
     }
   }
+  WriteWide(console, &text);
   SetConsoleMode(console, saved);
 }
 
@@ -304,6 +318,45 @@ size_t EndOfWord(std::wstring_view line, size_t at) {
     ++at;
   }
   return at;
+}
+
+}  // namespace
+
+// Standard output is gathered here and sent before anything that another program or the user
+// could see or wait for: standard error, the file's calls, the command, the key wait and the
+// end. Each item is converted as it comes, so the bytes are those of one write per item. A
+// device failure met in a send is kept for the next WriteStdout or SendStdout to give.
+namespace {
+
+constexpr size_t kGatherLimit = 4096;
+
+struct GatheredOutput {
+  std::vector<std::string> console_items;
+  std::string stream;  // in the stream's code page
+  size_t size = 0;
+  int failure = 0;
+};
+
+GatheredOutput g_gathered;
+
+void Send() {
+  if (g_gathered.size == 0) return;
+  HANDLE out = Stdout();
+  if (!g_gathered.console_items.empty()) WriteToConsole(out, g_gathered.console_items);
+  if (!g_gathered.stream.empty()) {
+    DWORD error = WriteBytes(out, g_gathered.stream.data(), g_gathered.stream.size());
+    int failure = DeviceFailureNumber(error, TransferOn(out) == kCharDeviceTransfer);
+    if (g_gathered.failure == 0) g_gathered.failure = failure;
+  }
+  g_gathered.console_items.clear();
+  g_gathered.stream.clear();
+  g_gathered.size = 0;
+}
+
+int TakeOutputFailure() {
+  int failure = g_gathered.failure;
+  g_gathered.failure = 0;
+  return failure;
 }
 
 }  // namespace
@@ -373,17 +426,24 @@ int StartingColumn() {
 }
 
 int WriteStdout(const char* data, size_t size) {
-  HANDLE out = Stdout();
-  if (IsConsole(out)) {
-    WriteToConsole(out, std::string_view(data, size));
-    return 0;
+  std::string_view bytes(data, size);
+  if (IsConsole(Stdout())) {
+    g_gathered.console_items.emplace_back(bytes);
+  } else {
+    g_gathered.stream += InStreamCodePage(bytes);
   }
-  std::string bytes = InStreamCodePage(std::string_view(data, size));
-  DWORD error = WriteBytes(out, bytes.data(), bytes.size());
-  return DeviceFailureNumber(error, TransferOn(out) == kCharDeviceTransfer);
+  g_gathered.size += size;
+  if (g_gathered.size >= kGatherLimit) Send();
+  return TakeOutputFailure();
+}
+
+int SendStdout() {
+  Send();
+  return TakeOutputFailure();
 }
 
 void WriteStderr(const std::string& text) {
+  Send();
   HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   if (IsConsole(err)) {
     WriteConsoleText(err, text);
@@ -441,6 +501,7 @@ bool IsKeyPress(const INPUT_RECORD& record) {
 }  // namespace
 
 void WaitForKey() {
+  Send();
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   DWORD saved = 0;
   if (!GetConsoleMode(in, &saved)) return;
@@ -524,6 +585,7 @@ std::string FolderOf(const char* name) {
 }  // namespace
 
 Outcome OpenSharedFile(const char* name, FileHandle* handle) {
+  Send();
   HANDLE file = OpenName(name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
   DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
   bool created = false;
@@ -540,6 +602,7 @@ Outcome OpenSharedFile(const char* name, FileHandle* handle) {
 }
 
 Outcome OpenSharedFileIfPresent(const char* name, FileHandle* handle, bool* missing) {
+  Send();
   HANDLE file = OpenName(name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
   DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
   *missing = error == ERROR_FILE_NOT_FOUND;
@@ -549,6 +612,7 @@ Outcome OpenSharedFileIfPresent(const char* name, FileHandle* handle, bool* miss
 
 // The folder opened for adding a file checks the right that creating one needs.
 Outcome ProbeCreate(const char* name) {
+  Send();
   HANDLE folder = CreateFileW(Widen(FolderOf(name)).c_str(), FILE_ADD_FILE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -558,11 +622,13 @@ Outcome ProbeCreate(const char* name) {
 }
 
 Outcome ProbeWrite(FileHandle handle) {
+  Send();
   if (handle.refusal != 0) return Failed(static_cast<DWORD>(handle.refusal), kTransfer);
   return {};
 }
 
 Outcome OpenFileForReading(const char* name, FileHandle* handle, bool* missing) {
+  Send();
   HANDLE file = OpenName(name, GENERIC_READ, OPEN_EXISTING);
   DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
   *missing = error == ERROR_FILE_NOT_FOUND;
@@ -587,6 +653,7 @@ Outcome ChangeFolder(const std::string& path) {
 }
 
 Outcome ReadAt(FileHandle handle, int64_t offset, char* data, size_t size, size_t* got) {
+  Send();
   *got = 0;
   while (*got < size) {
     OVERLAPPED at = At(offset + static_cast<int64_t>(*got));
@@ -603,6 +670,7 @@ Outcome ReadAt(FileHandle handle, int64_t offset, char* data, size_t size, size_
 }
 
 Outcome WriteAt(FileHandle handle, int64_t offset, const char* data, size_t size, size_t* put) {
+  Send();
   OVERLAPPED at = At(offset);
   DWORD n = 0;
   BOOL written = WriteFile(Handle(handle), data, static_cast<DWORD>(size), &n, &at);
@@ -618,6 +686,7 @@ Outcome WriteAt(FileHandle handle, int64_t offset, const char* data, size_t size
 
 // A device keeps no length of its own; it reads as empty.
 Outcome FileLength(FileHandle handle, int64_t* length) {
+  Send();
   *length = 0;
   if (!IsDiskFile(handle)) return {};
   LARGE_INTEGER size{};
@@ -627,6 +696,7 @@ Outcome FileLength(FileHandle handle, int64_t* length) {
 }
 
 Outcome CutFile(FileHandle handle, int64_t length) {
+  Send();
   LARGE_INTEGER at{};
   at.QuadPart = length;
   if (!SetFilePointerEx(Handle(handle), at, nullptr, FILE_BEGIN) || !SetEndOfFile(Handle(handle))) {
@@ -637,6 +707,7 @@ Outcome CutFile(FileHandle handle, int64_t length) {
 
 // A device that keeps no data of its own (NUL, a console) has nothing to put on disk.
 Outcome SyncFile(FileHandle handle) {
+  Send();
   if (!IsDiskFile(handle) || FlushFileBuffers(Handle(handle))) return {};
   return Failed(GetLastError(), kTransfer);
 }
@@ -665,6 +736,7 @@ LockState TryLockByte(FileHandle handle, DWORD offset) {
 // A lock belongs to this one open of the file, as on POSIX; it is polled so that the wait has
 // a limit, measured by the clock since a Sleep may last longer than asked.
 LockState LockFile(FileHandle handle, int wait_ms) {
+  Send();
   ULONGLONG start = GetTickCount64();
   for (;;) {
     LockState state = TryLockByte(handle, 0);
@@ -677,16 +749,19 @@ LockState LockFile(FileHandle handle, int wait_ms) {
 }
 
 void UnlockFile(FileHandle handle) {
+  Send();
   OVERLAPPED at = LockByte(0);
   UnlockFileEx(Handle(handle), 0, 1, 0, &at);
 }
 
 LockState LockCode(FileHandle handle, int code) {
+  Send();
   return TryLockByte(handle, kFirstCodeLockOffset + static_cast<DWORD>(code));
 }
 
 // The volume and the file's index name a file, whatever its name.
 bool IsSameFile(FileHandle handle, const char* name) {
+  Send();
   HANDLE named = CreateFileW(Widen(name).c_str(), FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -702,7 +777,10 @@ bool IsSameFile(FileHandle handle, const char* name) {
   return same;
 }
 
-void CloseFile(FileHandle handle) { CloseHandle(Handle(handle)); }
+void CloseFile(FileHandle handle) {
+  Send();
+  CloseHandle(Handle(handle));
+}
 
 namespace {
 
@@ -740,6 +818,7 @@ bool IsLackOfMemory(DWORD error) {
 }  // namespace
 
 Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
+  Send();
   std::wstring path = InterpreterPath();
   std::wstring line = InterpreterLine(path, command);
   STARTUPINFOW startup{};
@@ -832,6 +911,9 @@ bool SecondsOfLocalTime(const LocalTime& time, int64_t* seconds) {
   return true;
 }
 
-void ExitProcess(int status) { ::ExitProcess(static_cast<UINT>(status)); }
+void ExitProcess(int status) {
+  Send();
+  ::ExitProcess(static_cast<UINT>(status));
+}
 
 }  // namespace platform

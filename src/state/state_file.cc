@@ -23,11 +23,13 @@ constexpr int kLockWaitMs = 3000;
 struct StateFile {
   bool open = false;
   bool locked = false;
+  bool in_lock_span = false;   // from a lock taken (or none to take) to its unlock
   bool no_locks_told = false;  // the file system has no locks; said once
   bool missing = false;        // opened for reading where there is no file: reads as empty
   std::string name;
   platform::FileHandle handle;
   char record_buffer[kRecordLength] = {};
+  std::string ahead;  // the records that ReadRecordsAhead read, zero bytes past the file's end
 };
 
 StateFile g_state_file;
@@ -64,11 +66,10 @@ int64_t FileLength() {
   return length;
 }
 
-size_t ReadBytes(int64_t offset, char* data) {
+size_t ReadBytes(int64_t offset, char* data, size_t size = kRecordLength) {
   if (g_state_file.missing) return 0;
   size_t got = 0;
-  platform::Outcome outcome =
-      platform::ReadAt(g_state_file.handle, offset, data, kRecordLength, &got);
+  platform::Outcome outcome = platform::ReadAt(g_state_file.handle, offset, data, size, &got);
   if (outcome.error != 0) Fail(outcome);
   return got;
 }
@@ -172,14 +173,19 @@ void CloseStateFile() {
   g_state_file.missing = false;
   g_state_file.open = false;
   g_state_file.locked = false;
+  g_state_file.in_lock_span = false;
+  g_state_file.ahead.clear();
 }
 
 bool TryLockStateFile(int wait_ms) {
   if (!g_state_file.open) RunError(kBadFileNameOrNumber);
+  // What the screen shows is out before any write, and while the lock is waited for.
+  SendOutput();
   platform::LockState state = platform::LockFile(g_state_file.handle, wait_ms);
   g_state_file.locked = state == platform::LockState::kLocked;
   if (state == platform::LockState::kUnsupported) TellNoLocks();
-  return state != platform::LockState::kHeldElsewhere;
+  g_state_file.in_lock_span = state != platform::LockState::kHeldElsewhere;
+  return g_state_file.in_lock_span;
 }
 
 // No write is made while another program holds the lock: it may be a run that was stopped
@@ -190,6 +196,7 @@ void LockStateFile() {
 }
 
 void UnlockStateFile() {
+  g_state_file.in_lock_span = false;
   if (!g_state_file.open || !g_state_file.locked) return;
   platform::UnlockFile(g_state_file.handle);
   g_state_file.locked = false;
@@ -215,9 +222,23 @@ bool StateFileIsStillNamed() {
   return platform::IsSameFile(g_state_file.handle, g_state_file.name.c_str());
 }
 
+void ReadRecordsAhead() {
+  std::string& ahead = g_state_file.ahead;
+  ahead.assign(static_cast<size_t>(RecordOffset(kAheadRecords + 1)), '\0');
+  ReadBytes(0, ahead.data(), ahead.size());
+}
+
+// Under the lock a record is always read from the file, so that a read-modify-write sees what
+// another program wrote since the records were read ahead.
 void ReadRecord(int32_t n) {
-  size_t got = ReadBytes(RecordOffset(n), g_state_file.record_buffer);
-  memset(g_state_file.record_buffer + got, 0, kRecordLength - got);
+  int64_t offset = RecordOffset(n);
+  const std::string& ahead = g_state_file.ahead;
+  if (!g_state_file.in_lock_span && offset + kRecordLength <= static_cast<int64_t>(ahead.size())) {
+    memcpy(g_state_file.record_buffer, ahead.data() + offset, kRecordLength);
+  } else {
+    size_t got = ReadBytes(offset, g_state_file.record_buffer);
+    memset(g_state_file.record_buffer + got, 0, kRecordLength - got);
+  }
   g_record_in_use = n;
 }
 
@@ -234,7 +255,12 @@ void WriteRecord(int32_t n) {
   platform::Outcome outcome = platform::WriteAt(g_state_file.handle, offset,
                                                 g_state_file.record_buffer, kRecordLength, &put);
   if (outcome.error != 0) Fail(outcome);
+  if (put == kRecordLength &&
+      offset + kRecordLength <= static_cast<int64_t>(g_state_file.ahead.size())) {
+    memcpy(g_state_file.ahead.data() + offset, g_state_file.record_buffer, kRecordLength);
+  }
   if (put < kRecordLength) {
+    g_state_file.ahead.clear();
     PutBack(offset, put, earlier);
     RunError(kDiskFull, g_state_file.name + ": only " + std::to_string(put) +
                             " of a record's 10 bytes could be written");
@@ -252,6 +278,7 @@ RecordImage ReadRecordImage(int32_t n) {
 // all; a part past the file's end is cut off again.
 void RestoreRecord(int32_t n, const RecordImage& image) {
   int64_t offset = RecordOffset(n);
+  g_state_file.ahead.clear();
   if (image.file_length >= offset + kRecordLength) {
     memcpy(g_state_file.record_buffer, image.bytes.data(), kRecordLength);
     WriteRecord(n);

@@ -70,6 +70,13 @@ bool TryLockCode(int code);
 /// replaced it since it was opened.
 bool StateFileIsStillNamed();
 
+/// The records that ReadRecordsAhead reads: the control, the last run and every code's.
+constexpr int32_t kAheadRecords = CodeRecord(kCodeCount - 1);
+
+/// Reads the first kAheadRecords records in one read, for a mode that reads them all; until the
+/// file is closed, ReadRecord takes them from there, but under the lock.
+void ReadRecordsAhead();
+
 /// Reads record n (from 1) into the buffer; bytes beyond the end of the file read as zero bytes.
 /// It becomes the record in use.
 void ReadRecord(int32_t n);

@@ -14,6 +14,8 @@ namespace platform {
 namespace {
 
 [[noreturn]] void BadClock() {
+  // What the run gathered goes out first, as it would before any other line on standard error.
+  SendStdout();
   std::fputs("test clock: set TAVISEL_TEST_CLOCK to \"YYYY-MM-DD hh:mm:ss[.fraction][ +hhmm]\"\n",
              stderr);
   std::exit(125);

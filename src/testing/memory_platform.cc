@@ -39,9 +39,17 @@ void CheckTransfer(platform::FileHandle handle, int64_t offset) {
   if (offset < 0 || offset > kLargestFile) Misuse("transfer far outside any record");
 }
 
+void SendGathered() {
+  if (g_system.gathered.empty()) return;
+  g_system.stream_writes.push_back({false, g_system.calls.size(), g_system.gathered});
+  g_system.out += g_system.gathered;
+  g_system.gathered.clear();
+}
+
 // Logs the call, lets another program change the file first where a test says so, and gives
 // the fault chosen for the call, if any; a fault that ends the run ends it here.
 const Fault* Enter(CallKind kind, int64_t offset = 0, std::string bytes = "") {
+  if (kind != CallKind::kClock) SendGathered();
   size_t index = g_system.calls.size();
   g_system.calls.push_back({kind, offset, std::move(bytes)});
   for (const FileChange& change : g_system.changes) {
@@ -122,6 +130,27 @@ std::vector<std::string> CallTexts() {
   return texts;
 }
 
+std::vector<std::string> CallAndStreamTexts() {
+  std::vector<std::string> texts;
+  size_t next_write = 0;
+  auto add_writes_before = [&texts, &next_write](size_t call) {
+    const std::vector<StreamWrite>& writes = g_system.stream_writes;
+    for (; next_write < writes.size() && writes[next_write].calls_before <= call; ++next_write) {
+      texts.push_back((writes[next_write].to_stderr ? "err [" : "out [") +
+                      writes[next_write].bytes + "]");
+    }
+  };
+  for (size_t i = 0; i < g_system.calls.size(); ++i) {
+    add_writes_before(i);
+    const Call& call = g_system.calls[i];
+    if (call.kind != CallKind::kClock && call.kind != CallKind::kLength) {
+      texts.push_back(CallText(call));
+    }
+  }
+  add_writes_before(g_system.calls.size());
+  return texts;
+}
+
 size_t IndexOfCall(const std::string& text) {
   size_t index = 0;
   while (index < g_system.calls.size() && CallText(g_system.calls[index]) != text) ++index;
@@ -175,13 +204,22 @@ int TerminalWidth() { return 0; }
 int StartingColumn() { return 0; }
 
 int WriteStdout(const char* data, size_t size) {
-  g_system.out.append(data, size);
+  g_system.gathered.append(data, size);
   return 0;
 }
 
-void WriteStderr(const std::string& text) { g_system.err += text; }
+int SendStdout() {
+  memory_platform::SendGathered();
+  return 0;
+}
 
-void WaitForKey() {}
+void WriteStderr(const std::string& text) {
+  memory_platform::SendGathered();
+  g_system.stream_writes.push_back({true, g_system.calls.size(), text});
+  g_system.err += text;
+}
+
+void WaitForKey() { memory_platform::SendGathered(); }
 
 Outcome OpenSharedFile(const char* name, FileHandle* handle) {
   bool existed = g_system.file_exists;
@@ -313,6 +351,9 @@ Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
   return fault != nullptr ? memory_platform::Failed(*fault) : Outcome{};
 }
 
-void ExitProcess(int status) { throw memory_platform::ProcessExit{status}; }
+void ExitProcess(int status) {
+  memory_platform::SendGathered();
+  throw memory_platform::ProcessExit{status};
+}
 
 }  // namespace platform

@@ -1,8 +1,10 @@
 // An operating system in memory under the whole program, for the in-process tests and the fuzz
 // harnesses: one file, a clock that stands still, standard output and error in strings, and an
 // interpreter that only takes note of the command. Every call on the file, its lock, the
-// interpreter and the clock is logged in order, and any one of them can be made to fail or to
-// end the run there, as if the process had been killed. Link it instead of the real platform.
+// interpreter and the clock is logged in order, and so is where each write of the two streams
+// fell among them (standard output is gathered and sent as on a real system), and any one of them
+// can be made to fail or to end the run there, as if the process had been killed. Link it instead
+// of the real platform.
 #pragma once
 
 #include <cstddef>
@@ -69,6 +71,13 @@ struct FileChange {
   std::string file;
 };
 
+/// One write that reached standard output or standard error, and where it fell among the calls.
+struct StreamWrite {
+  bool to_stderr = false;
+  size_t calls_before = 0;  ///< how many calls the log held when it was made
+  std::string bytes;
+};
+
 /// Everything the memory system holds; a test sets it up before a run and reads it after.
 struct MemorySystem {
   std::string file;           ///< the bytes of the one file, whatever name is opened
@@ -79,11 +88,13 @@ struct MemorySystem {
   std::vector<Fault> faults;
   std::vector<FileChange> changes;
 
-  std::vector<Call> calls;  ///< every logged call, in order
-  std::string out;          ///< everything written to standard output
-  std::string err;          ///< everything written to standard error
-  bool file_open = false;   ///< between a successful open and its close
-  bool locked = false;      ///< between a lock taken and its unlock or the file's close
+  std::vector<Call> calls;                 ///< every logged call, in order
+  std::string out;                         ///< everything sent to standard output
+  std::string err;                         ///< everything written to standard error
+  std::string gathered;                    ///< what standard output holds back until its next send
+  std::vector<StreamWrite> stream_writes;  ///< every send to out and every write to err, in order
+  bool file_open = false;                  ///< between a successful open and its close
+  bool locked = false;  ///< between a lock taken and its unlock or the file's close
 };
 
 /// A clock for the tests: 22 December 2026 at 10:15:30, day 20080 and minute 615.
@@ -119,5 +130,9 @@ std::vector<std::string> CallTexts();
 
 /// The index in the log of the first call whose line is `text`, or the log's size if none is.
 size_t IndexOfCall(const std::string& text);
+
+/// The lines of CallTexts with the writes of the two streams among them, each as "out [bytes]"
+/// or "err [bytes]".
+std::vector<std::string> CallAndStreamTexts();
 
 }  // namespace memory_platform

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/platform.h"
+
 namespace testing_support {
 
 int StartChild() { return fork(); }
@@ -30,10 +32,13 @@ void RemoveVariable(const std::string& name) { unsetenv(name.c_str()); }
 
 OutputToFile::OutputToFile(const std::string& path)
     : file(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)), saved(dup(STDOUT_FILENO)) {
+  platform::SendStdout();
   dup2(file, STDOUT_FILENO);
 }
 
+// The program gathers its output: what it holds goes to the file before the file goes.
 OutputToFile::~OutputToFile() {
+  platform::SendStdout();
   dup2(saved, STDOUT_FILENO);
   close(saved);
   close(file);

@@ -32,8 +32,8 @@ void SetVariable(const std::string& name, const std::string& value);
 /// Removes the variable `name` from this process's environment.
 void RemoveVariable(const std::string& name);
 
-/// Sends this process's standard output to a file, created or emptied, while it lives; then
-/// gives the earlier standard output back.
+/// Sends this process's standard output to a file, created or emptied, while it lives, the
+/// program's gathered output included; then gives the earlier standard output back.
 struct OutputToFile {
   explicit OutputToFile(const std::string& path);
   ~OutputToFile();
