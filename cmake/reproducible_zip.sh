@@ -6,16 +6,18 @@ set -eu
 source=$1 work=$2
 rm -rf "$work"
 for build in "$work/first" "$work/a/second/folder"; do
-  cmake --preset windows -S "$source" -B "$build" -DBUILD_TESTING=OFF >"$work.log" 2>&1 &&
-    cmake --build "$build" >>"$work.log" 2>&1 &&
-    (cd "$build" && cpack -G ZIP) >>"$work.log" 2>&1 || { cat "$work.log" >&2; exit 1; }
+  if ! { cmake --preset windows -S "$source" -B "$build" -DBUILD_TESTING=OFF &&
+    cmake --build "$build" && (cd "$build" && cpack -G ZIP); } >"$work.log" 2>&1; then
+    cat "$work.log" >&2
+    exit 1
+  fi
 done
-zip=tavisel-*-windows-x86_64.zip
-cmp "$work"/first/$zip "$work"/a/second/folder/$zip
+first=$(echo "$work"/first/tavisel-*-windows-x86_64.zip)
+cmp "$first" "$(echo "$work"/a/second/folder/tavisel-*-windows-x86_64.zip)"
 for build in "$work/first" "$work/a/second/folder"; do
   if grep -a -q -e "$source" -e "$build" "$build/tavisel.exe"; then
     echo "$build/tavisel.exe holds a folder of the build" >&2
     exit 1
   fi
 done
-echo "two zips built in $work are the same bytes: $(cd "$work/first" && ls $zip)"
+echo "two zips built in $work are the same bytes: $(basename "$first")"

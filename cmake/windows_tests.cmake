@@ -28,6 +28,7 @@ add_executable(tavisel_windows_tests
   ${TAVISEL_SHARED_TESTS}
   ${TAVISEL_WINDOWS_TESTS}
   src/driver/console_windows_test.cc
+  src/driver/read_only_windows_test.cc
   src/testing/files_windows.cc
   src/testing/launcher_windows.cc
   ${TAVISEL_CLOCK_SOURCE}
@@ -84,3 +85,25 @@ add_test(NAME windows_imports
          COMMAND sh -c "imports=$(\"$0\" -p \"$1\" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort -f | tr '\\n' ' ') && echo \"$imports\" && test \"$imports\" = 'KERNEL32.dll msvcrt.dll '"
                  ${CMAKE_OBJDUMP} $<TARGET_FILE:tavisel>)
 set_tests_properties(windows_imports PROPERTIES TIMEOUT ${TAVISEL_TEST_TIMEOUT})
+
+# The examples of doc/windows.md, typed at cmd under wine (doc/windows_examples_test.sh): a
+# runner of one typed line and a stand-in for schtasks, and the zip that the test of
+# reproducible builds makes, unpacked where the page puts it.
+foreach(helper typed_at_cmd schtasks_stand_in)
+  add_executable(${helper} src/testing/${helper}_windows.cc src/testing/launcher_windows.cc)
+  target_link_libraries(${helper} PRIVATE tavisel_platform)
+  target_link_options(${helper} PRIVATE -municode)
+endforeach()
+add_test(NAME windows_examples
+         COMMAND bash ${PROJECT_SOURCE_DIR}/doc/windows_examples_test.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
+                 ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/reproducible/first)
+set_tests_properties(windows_examples PROPERTIES FIXTURES_REQUIRED "wine;zip"
+                     ENVIRONMENT "${wine_environment}" TIMEOUT ${TAVISEL_TEST_TIMEOUT})
+
+# The read-only state file, as a user other than root (cmake/as_other_user.sh), in a wine
+# prefix of that user, since root passes the permission that stands for the attribute.
+add_test(NAME windows_read_only_as_other_user
+         COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/as_other_user.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
+                 ${TAVISEL_WINESERVER} $<TARGET_FILE:tavisel_windows_tests>
+                 ${CMAKE_BINARY_DIR}/other-user)
+set_tests_properties(windows_read_only_as_other_user PROPERTIES TIMEOUT 300)

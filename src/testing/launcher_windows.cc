@@ -59,6 +59,16 @@ std::wstring Block(const std::vector<std::wstring>& entries) {
   return block;
 }
 
+// Waits for a started process, lets it go and gives its exit status.
+DWORD EndOf(const PROCESS_INFORMATION& process) {
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return status;
+}
+
 }  // namespace
 
 Launched LaunchAndWait(const Launch& launch) {
@@ -86,18 +96,22 @@ Launched LaunchAndWait(const Launch& launch) {
                                     environment.data(), launch.folder.c_str(), &startup, &process);
     if (!result.started) result.refusal = GetLastError();
   }
-  if (result.started) {
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD status = 0;
-    GetExitCodeProcess(process.hProcess, &status);
-    result.status = status;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
+  if (result.started) result.status = EndOf(process);
   CloseHandle(input);
   result.output = FinishCollecting(output);
   result.errors = FinishCollecting(errors);
   return result;
+}
+
+unsigned long RunAndWait(std::wstring command_line, const wchar_t* folder) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder,
+                      &startup, &process)) {
+    return kNotStarted;
+  }
+  return EndOf(process);
 }
 
 std::wstring ProgramBeside(const std::wstring& name) {

@@ -28,6 +28,13 @@ struct Launched {
 /// Starts the program with standard input on NUL and its output collected, and waits for it.
 Launched LaunchAndWait(const Launch& launch);
 
+/// What RunAndWait gives when the program could not start.
+constexpr unsigned long kNotStarted = 0xFFFFFFFFu;
+
+/// Starts a command line (its program looked up as the system looks it up) in `folder` (null:
+/// this process's), with this process's handles and environment, and gives its exit status.
+unsigned long RunAndWait(std::wstring command_line, const wchar_t* folder);
+
 /// The path of a program that was built beside the running test binary.
 std::wstring ProgramBeside(const std::wstring& name);
 
