@@ -41,5 +41,7 @@ if(BUILD_TESTING)
   add_test(NAME windows_reproducible_zip
            COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/reproducible_zip.sh ${PROJECT_SOURCE_DIR}
                    ${CMAKE_BINARY_DIR}/reproducible)
-  set_tests_properties(windows_reproducible_zip PROPERTIES TIMEOUT 600 FIXTURES_SETUP zip)
+  # Alone, so that its two builds take no processor from the wine tests.
+  set_tests_properties(windows_reproducible_zip PROPERTIES TIMEOUT 600 FIXTURES_SETUP zip
+                                                           RUN_SERIAL TRUE)
 endif()
