@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the examples of README.md, doc/*.md and doc/tavisel.1 from the text of the documents
-# themselves and
-# compares what they print with what the documents show.
+# themselves and compares what they print with what the documents show. The Windows examples of
+# doc/windows.md are plain blocks, which this script leaves alone: doc/windows_examples_test.sh
+# runs them under wine.
 # Usage: doc/examples_test.sh PATH_TO_TAVISEL PATH_TO_FIXED_CLOCK_BUILD
 #
 # Sessions. A fenced block of a Markdown document, or a literal display (.Bd -literal ... .Ed) of
