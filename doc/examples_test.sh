@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Runs the examples of README.md and doc/tavisel.1 from the text of the documents themselves and
-# compares what they print with what the documents show.
+# Runs the examples of README.md, doc/*.md and doc/tavisel.1 from the text of the documents
+# themselves and compares what they print with what the documents show. The Windows examples of
+# doc/windows.md are plain blocks, which this script leaves alone: doc/windows_examples_test.sh
+# runs them under wine.
 # Usage: doc/examples_test.sh PATH_TO_TAVISEL PATH_TO_FIXED_CLOCK_BUILD
 #
-# Sessions. A fenced block of README.md, or a literal display (.Bd -literal ... .Ed) of
+# Sessions. A fenced block of a Markdown document, or a literal display (.Bd -literal ... .Ed) of
 # doc/tavisel.1, whose first line starts with "$ " is a session: every "$ " line is a command,
 # and the lines after it, up to the next "$ " line or the end of the block, are exactly what it
 # prints, standard output and standard error together. All commands of a session run one after
@@ -47,7 +49,7 @@
 #
 # Hand-written checks remain only for what the documents alone claim: the crontab line, the
 # ssh host alias, the AT=@ variable, the install command, and the rotation figures of the
-# README's prose.
+# prose of doc/design.md.
 # Backquotes in single quotes are Markdown here.
 # shellcheck disable=SC2016
 set -uo pipefail
@@ -60,7 +62,10 @@ tavisel=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 fixed_clock=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 build=$(dirname "$tavisel")
 root=$(cd "$(dirname "$0")/.." && pwd)
-readme=$root/README.md
+markdown=("$root/README.md")
+for file in "$root"/doc/*.md; do [[ -f $file ]] && markdown+=("$file"); done
+# The document that explains the rotation, whose figures rotation() counts again.
+rotation_doc=doc/design.md
 page=$root/doc/tavisel.1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -94,6 +99,8 @@ skip() {
 declare -A not_run=(
   ["cmake --workflow --preset default"]="it builds the tree and runs every test, this one too"
   ["cmake --workflow --preset release"]="a second build tree; CI builds it"
+  ["cmake --workflow --preset asan"]="a second build tree with the sanitizers; CI builds it"
+  ["fuzz/run.sh 30 4"]="minutes of fuzzing with clang's libFuzzer"
   ["cmake --workflow --preset package"]="doc/packaging-check.sh builds and checks the package"
   ["sudo dpkg -i build-package/tavisel_1.1.0_amd64.deb"]="it changes the machine; doc/packaging-check.sh does it"
   ["sudo dpkg -r tavisel"]="it changes the machine; doc/packaging-check.sh does it"
@@ -174,7 +181,7 @@ calls_tavisel() {
 is_system_command() { [[ $1 =~ ^(sudo|systemctl|journalctl)\  ]]; }
 is_crontab_line() { [[ $1 =~ ^[0-9*,/-]+\ [0-9*,/-]+\ [0-9*,/-]+\ [0-9*,/-]+\ [0-9*,/-]+\  ]]; }
 
-# take_block DOC START INFO HAS_SPEC LINES...: one fenced block of the README or display of the
+# take_block DOC START INFO HAS_SPEC LINES...: one fenced block of a Markdown document or display of the
 # page, whose lines follow line START; INFO is the info string of a fence ("sh"), or "display".
 take_block() {
   local doc=$1 first=$2 info=$3 has_spec=$4
@@ -214,8 +221,9 @@ take_block() {
   done
 }
 
-read_readme() {
-  local doc=README.md n=0 line fence="" info="" start=0 in_comment=0 spec_end=-9 has_spec=0
+# read_markdown FILE: the examples of one Markdown document.
+read_markdown() {
+  local doc=${1#"$root"/} n=0 line fence="" info="" start=0 in_comment=0 spec_end=-9 has_spec=0
   local -a block=()
   pending_spec=()
   while IFS= read -r line || [[ -n $line ]]; do
@@ -247,7 +255,7 @@ read_readme() {
         pending_spec=()
       fi
     fi
-  done <"$readme"
+  done <"$1"
   ((in_comment)) && fail "$doc: an example comment without its -->"
 }
 
@@ -764,8 +772,8 @@ install_command() {
 # The interpreter is a path: a bare name is not looked up in PATH (no gtest case has one).
 interpreter_path() {
   local dir
-  if ! grep -Fq '(`COMSPEC=/bin/bash`, not `COMSPEC=bash`)' "$readme"; then
-    fail "README.md no longer says COMSPEC=/bin/bash, not COMSPEC=bash"
+  if ! grep -Fq '(`COMSPEC=/bin/bash`, not `COMSPEC=bash`)' "${markdown[@]}"; then
+    fail "no Markdown document says COMSPEC=/bin/bash, not COMSPEC=bash"
     return
   fi
   dir=$(fresh)
@@ -792,10 +800,10 @@ rotation() {
   for ((k = 0; k < 200; k += 20)); do
     rows+="${table:k:5} ${table:k+5:5} ${table:k+10:5} ${table:k+15:5}"$'\n'
   done
-  if [[ $(<"$readme") == *$'```\n'"$rows"'```'* ]]; then
-    pass "README.md: the rotation table is the one that 200 runs walk"
+  if [[ $(<"$root/$rotation_doc") == *$'```\n'"$rows"'```'* ]]; then
+    pass "$rotation_doc: the rotation table is the one that 200 runs walk"
   else
-    fail "README.md lacks the table of 200 runs:"$'\n'"$rows"
+    fail "$rotation_doc lacks the table of 200 runs:"$'\n'"$rows"
   fi
   local figures
   figures=$(awk -v t="$table" '
@@ -832,15 +840,15 @@ rotation() {
   local each shortest longest all_at lo_recent hi_recent lo_old hi_old at200
   read -r each shortest longest all_at lo_recent hi_recent lo_old hi_old at200 <<<"$figures"
   at200=$(printf '%s' "$at200" | sed 's/\(.*\), /\1 and /')
-  local readme_flat page_flat sentence
-  readme_flat=$(flat "$(<"$readme")")
+  local doc_flat page_flat sentence
+  doc_flat=$(flat "$(<"$root/$rotation_doc")")
   page_flat=$(flat "$(grep -v '^\.' "$page")")
   for sentence in "Every code is used $each times in 200 runs." \
     "Every code comes back after at least $shortest and at most $longest runs." \
     "All ten codes are in use from run $all_at on." \
     "the copies of the last $lo_recent to $hi_recent runs are always there, and the oldest of the ten copies is always between $lo_old and $hi_old runs old; after run 200, for example, the ten copies are $at200 runs old."; do
-    if [[ $readme_flat == *"$sentence"* ]]; then pass "README.md: $sentence"; else
-      fail "README.md does not say what the runs count: $sentence"
+    if [[ $doc_flat == *"$sentence"* ]]; then pass "$rotation_doc: $sentence"; else
+      fail "$rotation_doc does not say what the runs count: $sentence"
     fi
   done
   for sentence in "every code is used $each times, and every code comes back after at least $shortest and at most $longest runs." \
@@ -865,7 +873,7 @@ rotation() {
   else fail "the blocks are not four codes in every group and four once per block"; fi
 }
 
-read_readme
+for file in "${markdown[@]}"; do read_markdown "$file"; done
 read_page
 for item in "$work"/items/*; do
   [[ $(<"$item/kind") == session ]] && run_session

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs the examples of the README's Windows section under wine, each line as typed at a Command
+# Runs the examples of doc/windows.md under wine, each line as typed at a Command
 # Prompt (typed_at_cmd: cmd /d /s /c with the line exactly), and compares what they print with
-# what the README shows.
+# what the page shows.
 # Usage: doc/windows_examples_test.sh WINE64 BUILD_FOLDER ZIP_FOLDER
 #
 # A fenced block whose first line starts with a prompt ("D:\backup> ") is a session: each prompt
@@ -20,7 +20,7 @@ if (($# != 3)); then
   exit 2
 fi
 wine=$1 build=$2 zips=$3
-readme=$(cd "$(dirname "$0")/.." && pwd)/README.md
+page=$(cd "$(dirname "$0")" && pwd)/windows.md
 prefix=${WINEPREFIX:?the wine prefix}
 work=$(mktemp -d)
 failed=0
@@ -109,8 +109,8 @@ run_block() {
   done
 }
 
-# The fenced blocks of the Windows section; the build's own commands run on Linux.
-section=$(sed -n '/^## Windows$/,/^## Platform notes$/p' "$readme")
+# The fenced blocks of the page; the build's own commands run on Linux.
+section=$(<"$page")
 blocks=0
 block=()
 in_block=0
@@ -126,6 +126,6 @@ while IFS= read -r line; do
     block+=("$line")
   fi
 done <<<"$section"
-((blocks > 0)) || fail "no Windows example found in $readme"
+((blocks > 0)) || fail "no Windows example found in $page"
 echo "$blocks blocks of Windows examples"
 exit $failed

@@ -137,7 +137,7 @@ void Echo(const std::string& command) {
 }
 
 // On purpose a command that names no target leaves every code's record as it was: it cannot
-// have made or damaged a code's copy (README, "Platform notes").
+// have made or damaged a code's copy (doc/design.md).
 int RunWithoutCode(const std::string& command) {
   CloseStateFile();
   platform::CommandEnd end;
@@ -151,8 +151,8 @@ int RunWithoutCode(const std::string& command) {
 }  // namespace
 
 // On purpose the code's record is stamped only once the command has ended with status 0, so
-// that the history never lists a failed, refused or interrupted copy (README, "Platform
-// notes"); the cursor and the last-run stamp are written before the command, as designed.
+// that the history never lists a failed, refused or interrupted copy (doc/design.md); the cursor
+// and the last-run stamp are written before the command, as designed.
 int RunBackup(std::string command_text) {
   Turn turn = TakeNextCode();
   char code = turn.code;

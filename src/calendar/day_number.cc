@@ -121,7 +121,7 @@ float DateToDayNumberInGeneral(const std::string& date_text) {
   int16_t month = WholeNumberOf(Slice(date_text, 3, 2));
   int16_t year = WholeNumberOf(LastTwo(date_text));
   // On purpose two-digit years below 72 belong to the century after 1972's, not to the one
-  // before (README, "Platform notes").
+  // before (doc/design.md).
   if (year < kFirstTwoDigitYear) year = static_cast<int16_t>(year + 100);
   long double y = year;
   long double sum = 365 * y + day - 26280 + Floor((y - 69) / 4);

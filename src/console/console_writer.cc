@@ -73,7 +73,7 @@ void PutTab(std::string* out) {
 
 // The bytes below 32 that are no control of the screen, and 127. On purpose they are shown as
 // ^ and a letter, taking two columns, instead of reaching the terminal, whose own controls they
-// could be (README, "Platform notes").
+// could be (doc/design.md).
 bool IsStandInByte(char byte) {
   auto code = static_cast<unsigned char>(byte);
   return code == 127 || (code < 32 && ((kControlBytes >> code) & 1) == 0);

@@ -2,8 +2,7 @@
 
 #include "ascii.h"
 
-// On purpose the letters are not upper-cased: POSIX names are case-sensitive (README, "Platform
-// notes").
+// On purpose the letters are not upper-cased: POSIX names are case-sensitive (doc/design.md).
 std::string FormCommandText(std::string text) {
   size_t start = text.find_first_not_of(' ');
   text.erase(0, start == std::string::npos ? text.size() : start);

@@ -67,7 +67,7 @@ int RunDesignedMode(const std::string& command_text) {
     return 0;
   }
   if (made) WarnOfNewRotation();
-  // On purpose the run ends with its command's status (README, "Platform notes").
+  // On purpose the run ends with its command's status (doc/design.md).
   return RunBackup(command_text);
 }
 
@@ -159,7 +159,7 @@ void TellFailure(const RunFailure& failure, const std::string& shown) {
 }
 
 // A failure's report, then the state file closed and the key prompt, as at the end of any run.
-// On purpose the exit status is the error number, not 0 (README, "Platform notes").
+// On purpose the exit status is the error number, not 0 (doc/design.md).
 int EndFailedRun(const RunFailure& failure, Mode mode) {
   // What the run gathered goes out before its report; a device failure of it can only lose it.
   platform::SendStdout();

@@ -15,7 +15,7 @@
 namespace {
 
 // A code record whose day reads as 0 holds no stamp. On purpose the day alone decides, so that
-// a stamp at 00:00 is kept (README, "Platform notes").
+// a stamp at 00:00 is kept (doc/design.md).
 bool HoldsNoStamp() { return ParseNumber(FieldA()) == 0; }
 
 // A record without a stamp that is not already in its reset form. Such a record is left as it
@@ -109,13 +109,13 @@ CodeStamp StampInBuffer(int code) {
 }
 
 // On purpose a day of 0 alone means no stamp, so that 00:00 is listed; minutes below 0 are not
-// listed, as the design's test on the minutes gives (README, "Platform notes").
+// listed, as the design's test on the minutes gives (doc/design.md).
 bool HoldsCompleteCopy(const CodeStamp& stamp) {
   return stamp.day_number != 0 && stamp.clock_minutes >= 0;
 }
 
 // On purpose by the numbers, not by text keys, which misorder times of different lengths
-// (README, "Platform notes").
+// (doc/design.md).
 bool IsMoreRecent(const CodeStamp& a, const CodeStamp& b) {
   if (a.day_number != b.day_number) return a.day_number > b.day_number;
   return a.clock_minutes > b.clock_minutes;

@@ -34,7 +34,7 @@ struct ErrnoMapping {
   ErrorNumber on_transfer;
 };
 
-// The one table from errno to the program's error numbers (documented in the README).
+// The one table from errno to the program's error numbers (documented in doc/design.md).
 constexpr ErrnoMapping kErrnoMappings[] = {
     {ENOENT, kPathNotFound, kPathFileAccessError},
     {ENOTDIR, kPathNotFound, kPathFileAccessError},

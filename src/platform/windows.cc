@@ -34,7 +34,7 @@ struct SystemErrorMapping {
 };
 
 // The one table from the system's error codes to the program's error numbers (documented in
-// the README).
+// doc/windows.md).
 constexpr SystemErrorMapping kSystemErrorMappings[] = {
     {ERROR_FILE_NOT_FOUND, kPathNotFound, kPathFileAccessError, false},
     {ERROR_PATH_NOT_FOUND, kPathNotFound, kPathFileAccessError, false},
@@ -800,7 +800,7 @@ std::wstring InterpreterPath() {
 
 // /S and one pair of quotes around the command: cmd takes off exactly that pair, so the
 // command runs as typed, a leading quoted path included. /D: no AutoRun of the registry runs
-// before it (README, "What differs from POSIX").
+// before it (doc/windows.md, "What differs from POSIX").
 std::wstring InterpreterLine(const std::wstring& path, const std::string& command) {
   return L"\"" + path + L"\" /D /S /C \"" + Widen(command) + L"\"";
 }

@@ -301,8 +301,8 @@ void SetField(Field field, const std::string& text) {
 
 void SetNumberField(Field field, float value) { SetField(field, FormatNumber(value)); }
 
-// On purpose a five-digit day number keeps all its digits instead of being cut to four (README,
-// "Platform notes"); only the day has them, so other numbers keep the design's cut.
+// On purpose a five-digit day number keeps all its digits instead of being cut to four
+// (doc/design.md); only the day has them, so other numbers keep the design's cut.
 void SetDayNumberField(float day_number) {
   std::string text = FormatNumber(day_number);
   if (text.size() == kFieldLength + 1 && text[0] == ' ') text.erase(0, 1);
