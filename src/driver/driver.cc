@@ -158,6 +158,14 @@ void TellFailure(const RunFailure& failure, const std::string& shown) {
   Diagnose(text);
 }
 
+// The check's own line of a failure. The run is ending already: a standard output that fails
+// now (a hung-up terminal) can only lose it, as it loses a report.
+void WriteUnknownLine(const std::string& text) {
+  std::string line = "UNKNOWN: " + text + "\n";
+  platform::WriteStdout(line.data(), line.size());
+  platform::SendStdout();
+}
+
 // A failure's report, then the state file closed and the key prompt, as at the end of any run.
 // On purpose the exit status is the error number, not 0 (doc/design.md).
 int EndFailedRun(const RunFailure& failure, Mode mode) {
@@ -166,7 +174,7 @@ int EndFailedRun(const RunFailure& failure, Mode mode) {
   if (mode == Mode::kCheck) {
     // A monitoring check tells on its one line that it could not tell.
     std::string text = FailureText(failure);
-    WritePlainText("UNKNOWN: " + text + "\n");
+    WriteUnknownLine(text);
     TellFailure(failure, text);
     return kCheckUnknownStatus;
   }

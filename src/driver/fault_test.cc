@@ -155,6 +155,44 @@ TEST(FaultTest, NoStandardOutputLeavesTheStateFileClean) {
   EXPECT_EQ(ReadFile(dir.File("ran")), "1\n");
 }
 
+// A hung-up terminal fails every write with a device error. A backup run ends with its report's
+// number; the freshness check still ends as a check that could not tell, whether it failed
+// already or only its line failed, and never crashes in between.
+TEST(FaultTest, HungUpTerminalOnStandardOutput) {
+  struct {
+    const char* name;
+    std::vector<std::string> args;
+    bool state_folder;  ///< Tavisel.dat is a folder, which no mode can read
+    int status;
+    std::string errors;
+  } cases[] = {
+      {"a backup run", {"echo @ > ran"}, false, 57, "tavisel: standard output: Device I/O error\n"},
+      {"a check that fails",
+       {"--check", "1h"},
+       true,
+       3,
+       "tavisel: Tavisel.dat: not a regular file\n"},
+      {"a check whose line fails",
+       {"--check", "1h"},
+       false,
+       3,
+       "tavisel: standard output: Device I/O error\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    if (c.state_folder) {
+      ASSERT_TRUE(std::filesystem::create_directory(dir.File("Tavisel.dat")));
+    }
+    RunOptions options = BackupRun();
+    options.args = c.args;
+    options.stdout_to.kind = StdoutTarget::kGoneTerminal;
+    RunResult result = RunTavisel(dir.path, options);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.errors, c.errors);
+  }
+}
+
 // An interpreter that cannot be started: the run is echoed and its cursor and last-run stamp are
 // written, the command never runs.
 TEST(FaultTest, InterpreterThatIsNoProgramIsAnIllegalFunctionCall) {

@@ -123,6 +123,17 @@ void LoseChildStatuses() {
   }
 }
 
+// Makes `fd` the terminal side of a pseudo-terminal whose other side is closed, as a terminal
+// that was hung up: every write to it fails with EIO, a device failure.
+void GiveGoneTerminal(int fd) {
+  int controller = -1;
+  int terminal = -1;
+  if (openpty(&controller, &terminal, nullptr, nullptr, nullptr) != 0) return;
+  close(controller);
+  dup2(terminal, fd);
+  close(terminal);
+}
+
 // In the child: enter the folder and become the program.
 [[noreturn]] void Exec(const std::string& dir, const RunOptions& options) {
   std::vector<std::string> argv = Arguments(options);
@@ -277,6 +288,7 @@ RunResult RunTavisel(const std::string& dir, const RunOptions& options) {
     dup2(pipe_fds[1], STDOUT_FILENO);
     dup2(err_fds[1], STDERR_FILENO);
     if (out.kind == StdoutTarget::kFile) dup2(open(out.path.c_str(), O_WRONLY), STDOUT_FILENO);
+    if (out.kind == StdoutTarget::kGoneTerminal) GiveGoneTerminal(STDOUT_FILENO);
     if (out.kind != StdoutTarget::kClosedPipe) close(pipe_fds[0]);
     close(err_fds[0]);
     if (out.kind == StdoutTarget::kNone) close(STDOUT_FILENO);

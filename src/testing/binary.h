@@ -32,10 +32,11 @@ struct RunResult {
 /// Where the program's standard output goes.
 struct StdoutTarget {
   enum Kind {
-    kCollected,   ///< a pipe, read into RunResult::output
-    kFile,        ///< the file or device at `path`
-    kClosedPipe,  ///< a pipe whose reading end is already closed
-    kNone,        ///< nowhere: the program starts without a standard output
+    kCollected,     ///< a pipe, read into RunResult::output
+    kFile,          ///< the file or device at `path`
+    kClosedPipe,    ///< a pipe whose reading end is already closed
+    kNone,          ///< nowhere: the program starts without a standard output
+    kGoneTerminal,  ///< a terminal whose other side is closed: every write fails with EIO
   };
   Kind kind = kCollected;
   std::string path;
