@@ -22,6 +22,13 @@ set(CPACK_TAVISEL_GIT "${GIT_EXECUTABLE}")
 set(CPACK_TAVISEL_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_reproducible.cmake)
 
+# The pages and pictures that README.md links to, so that its links hold in an unpacked tarball
+# or zip.
+set(TAVISEL_LINKED_DOCS
+    ${PROJECT_SOURCE_DIR}/doc/design.md ${PROJECT_SOURCE_DIR}/doc/development.md
+    ${PROJECT_SOURCE_DIR}/doc/performance.md ${PROJECT_SOURCE_DIR}/doc/windows.md
+    ${PROJECT_SOURCE_DIR}/doc/rotation.svg ${PROJECT_SOURCE_DIR}/doc/rotation-daily.svg)
+
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/windows_package.cmake)
   return()
@@ -62,6 +69,8 @@ else()
   # The tarball's own component, left out of a plain install.
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
           DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tarball EXCLUDE_FROM_ALL)
+  install(FILES ${TAVISEL_LINKED_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc COMPONENT tarball
+          EXCLUDE_FROM_ALL)
 endif()
 
 if(TAVISEL_PACKAGE)

@@ -1,11 +1,11 @@
-# The Windows zip: tavisel.exe, README, its Windows page, LICENSE and the manual page as text, in
+# The Windows zip: tavisel.exe, README and its pages, LICENSE and the manual page as text, in
 # one folder that the user unpacks anywhere; what it says of itself is set in packaging.cmake.
 # The manual page is rendered by mandoc where the build machine has it, and shipped as its source
 # (tavisel.1) where it has not.
 install(TARGETS tavisel RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
-# The README's link to the Windows page holds in the unpacked folder.
-install(FILES ${PROJECT_SOURCE_DIR}/doc/windows.md DESTINATION doc)
+# The README's links to its pages hold in the unpacked folder.
+install(FILES ${TAVISEL_LINKED_DOCS} DESTINATION doc)
 
 find_program(TAVISEL_MANDOC mandoc)
 if(TAVISEL_MANDOC)

@@ -212,9 +212,10 @@ tarball=$(one_file "$root/build-release/tavisel-1.1.0-Linux-*.tar.gz")
 top=$(basename "$tarball" .tar.gz)
 tar -tzf "$tarball" | grep -v '/$' | sort >"$work/tarball_files"
 for file in bin/tavisel share/doc/tavisel/LICENSE share/doc/tavisel/README.md \
-  share/man/man1/tavisel.1; do
+  share/doc/tavisel/doc/{design,development,performance,windows}.md \
+  share/doc/tavisel/doc/rotation{,-daily}.svg share/man/man1/tavisel.1; do
   echo "$top/$file"
-done >"$work/expected_tarball"
+done | sort >"$work/expected_tarball"
 diff -u "$work/expected_tarball" "$work/tarball_files" || fail "the tarball's files"
 owners=$(tar -tvzf "$tarball" --numeric-owner | awk '{ print $2 }' | sort -u)
 [[ $owners == 0/0 ]] || fail "the tarball's entries belong to $owners, not root"
