@@ -353,8 +353,10 @@ TEST(PosixTest, BlockDeviceInTheStateFilesPlaceIsRefused) {
   EXPECT_EQ(refused.status, 75);
   EXPECT_EQ(refused.errors, "tavisel: Tavisel.dat: not a regular file\n");
   EXPECT_FALSE(testing_support::Exists(dir.File("ran")));
+  // A character device stays allowed. Not /dev/null: a device's locks are shared by every run
+  // that opens it, and another test runs on /dev/null at the same time, with the same code.
   TempDir null_dir;
-  std::filesystem::create_symlink("/dev/null", null_dir.File("Tavisel.dat"));
+  std::filesystem::create_symlink("/dev/zero", null_dir.File("Tavisel.dat"));
   RunResult kept = RunTavisel(null_dir.path, BackupRun());
   EXPECT_EQ(kept.status, 0) << kept.errors;
   EXPECT_EQ(ReadFile(null_dir.File("ran")), "1\n");
