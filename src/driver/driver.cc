@@ -25,7 +25,6 @@ namespace {
 // The exit statuses of the options, after the conventions of POSIX utilities and of
 // monitoring plugins.
 constexpr int kBadUsageStatus = 2;
-constexpr int kCheckUnknownStatus = 3;
 constexpr int kListUnreadableStatus = 3;
 
 const char kLineFeed[] = "\n";

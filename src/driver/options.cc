@@ -50,18 +50,26 @@ Options CheckProblem(std::string text) {
   return options;
 }
 
+// The value of the option at `at`, given as "--name VALUE" or "--name=VALUE", and the word
+// after it; false when the value is missing.
+bool ReadValue(int argc, char** argv, int at, std::string* value, int* next) {
+  const char* joined = std::strchr(argv[at], '=');
+  if (joined == nullptr && at + 1 >= argc) return false;
+  *value = joined != nullptr ? joined + 1 : argv[at + 1];
+  *next = at + (joined != nullptr ? 1 : 2);
+  return true;
+}
+
 // --check AGE and --check=AGE, after the options before it.
 Options ReadCheck(int argc, char** argv, int at, Options options) {
-  const char* word = argv[at];
-  const char* value = std::strchr(word, '=');
-  bool joined = value != nullptr;
-  if (!joined && at + 1 >= argc) return CheckProblem("--check needs an AGE, such as 36h");
-  std::string age = joined ? value + 1 : argv[at + 1];
+  std::string age;
+  if (!ReadValue(argc, argv, at, &age, &options.first_word)) {
+    return CheckProblem("--check needs an AGE, such as 36h");
+  }
   options.mode = Mode::kCheck;
   if (!ReadAgeLimit(age, &options.check_minutes, &options.check_limit)) {
     return CheckProblem("--check: '" + age + "' is no AGE; give a whole number and m, h or d");
   }
-  options.first_word = at + (joined ? 1 : 2);
   if (options.first_word < argc) return CheckProblem("--check takes nothing after its AGE");
   return options;
 }
@@ -92,11 +100,10 @@ int ReadFolder(int argc, char** argv, int at, std::string* folder) {
 
 // --pick WHEN and --pick=WHEN: an age, or a local date or date and time.
 Options ReadPick(int argc, char** argv, int at, Options options) {
-  const char* word = argv[at];
-  const char* value = std::strchr(word, '=');
-  bool joined = value != nullptr;
-  if (!joined && at + 1 >= argc) return Problem("--pick needs a WHEN, such as 3d or 2027-01-19");
-  std::string when = joined ? value + 1 : argv[at + 1];
+  std::string when;
+  if (!ReadValue(argc, argv, at, &when, &options.first_word)) {
+    return Problem("--pick needs a WHEN, such as 3d or 2027-01-19");
+  }
   options.mode = Mode::kPick;
   std::string words;
   bool is_age = ReadAgeLimit(when, &options.pick.age_minutes, &words);
@@ -106,7 +113,6 @@ Options ReadPick(int argc, char** argv, int at, Options options) {
                    "' is no WHEN; give an AGE (3d), a date (2027-01-19) or a date and time "
                    "(2027-01-19T14:30)");
   }
-  options.first_word = at + (joined ? 1 : 2);
   if (options.first_word < argc) return Problem("--pick takes nothing after its WHEN");
   return options;
 }

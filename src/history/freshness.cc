@@ -11,7 +11,6 @@
 namespace {
 
 constexpr long kMinutesPerDay = 1440;
-constexpr int kUnknownStatus = 3;
 
 std::string Counted(int64_t count, const char* unit) {
   return std::to_string(count) + " " + unit + (count == 1 ? "" : "s");
@@ -49,7 +48,7 @@ int CheckFreshness(int limit_minutes, const std::string& limit_words) {
     std::string reason = copy + "; the clock or the stamp is wrong";
     WritePlainText("UNKNOWN: " + reason + "\n");
     if (!platform::StderrSharesStdoutTerminal()) Diagnose(reason);
-    return kUnknownStatus;
+    return kCheckUnknownStatus;
   }
   bool fresh = elapsed <= limit_minutes;
   std::string line = (fresh ? "OK: " : "STALE: ") + copy;

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 
+/// The exit status of a check that could not tell, monitoring's UNKNOWN.
+constexpr int kCheckUnknownStatus = 3;
+
 /// The freshness check of monitoring: finds the newest complete copy over the ten code records
 /// (the state file is only read) and writes one line, "OK: ...", "STALE: ..." or "UNKNOWN: ...".
 /// Gives 0 when that copy is at most `limit_minutes` old or lies less than a day in the future,

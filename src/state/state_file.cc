@@ -26,6 +26,7 @@ struct StateFile {
   bool in_lock_span = false;   // from a lock taken (or none to take) to its unlock
   bool no_locks_told = false;  // the file system has no locks; said once
   bool missing = false;        // opened for reading where there is no file: reads as empty
+  std::string missing_reason;  // the system's words for that missing file
   std::string name;
   platform::FileHandle handle;
   char record_buffer[kRecordLength] = {};
@@ -101,9 +102,6 @@ platform::Outcome PutBack(int64_t offset, size_t written, const RecordImage& ear
   return platform::CutFile(g_state_file.handle, earlier.file_length);
 }
 
-// The system's words for a file opened for reading that is missing.
-std::string g_missing_reason;
-
 // On a file system without locks (some network mounts) overlapping runs can share a position
 // or a code, so the run says so once.
 void TellNoLocks() {
@@ -154,7 +152,7 @@ void OpenStateFileForReading(const char* name) {
   platform::Outcome outcome =
       platform::OpenFileForReading(name, &g_state_file.handle, &g_state_file.missing);
   if (outcome.error != 0) Fail(outcome);
-  g_missing_reason = outcome.reason;
+  g_state_file.missing_reason = outcome.reason;
   g_state_file.open = true;
 }
 
@@ -163,7 +161,7 @@ void OpenExistingStateFileForReading(const char* name) {
   if (!g_state_file.missing) return;
   g_state_file.open = false;
   g_state_file.missing = false;
-  RunError(kPathNotFound, g_state_file.name + ": " + g_missing_reason);
+  RunError(kPathNotFound, g_state_file.name + ": " + g_state_file.missing_reason);
 }
 
 void CloseStateFile() {

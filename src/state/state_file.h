@@ -42,6 +42,7 @@ bool OpenStateFileForDryRun(const char* name = kStateFileName);
 /// Fails as the first WriteRecord would where the system refuses the file's writes, writing
 /// nothing.
 void ProbeStateFileWrite();
+
 /// Opens the state file for reading only, never creating it; a missing file fails as one that
 /// cannot be opened.
 void OpenExistingStateFileForReading(const char* name = kStateFileName);
