@@ -26,11 +26,17 @@ Console g_console;
 constexpr uint32_t kControlBytes = 0xF0003F80u;
 
 void Emit(std::string_view bytes) {
-  EndOnOutputFailure(platform::WriteStdout(bytes.data(), bytes.size()));
+  int failure = platform::WriteStdout(bytes.data(), bytes.size());
+  if (failure != 0) EndOnOutputFailure(failure);
 }
 
 void LineEnd(std::string* out) {
   *out += "\r\n";
+  g_console.column = 0;
+}
+
+void EmitLineEnd() {
+  Emit("\r\n");
   g_console.column = 0;
 }
 
@@ -184,6 +190,15 @@ long ItemColumns(std::string_view item) {
   return columns;
 }
 
+// Most items are printable ASCII: a column a byte, and nothing to change.
+bool IsPrintableAscii(std::string_view item) {
+  const char* end = item.data() + item.size();
+  for (const char* at = item.data(); at != end; ++at) {
+    if (static_cast<unsigned char>(*at) - 32u >= 95u) return false;
+  }
+  return true;
+}
+
 // Where an item goes and how, decided once for the whole item.
 struct Placement {
   bool line_end_first;  // it does not fit in the rest of the line, which is not empty
@@ -194,9 +209,7 @@ struct Placement {
 // An item longer than a whole line is never cut; the screen wraps it, the stream lets it run
 // on. Text with a control byte goes byte by byte.
 Placement PlaceItem(std::string_view item) {
-  // Most items are printable ASCII: a column a byte, and nothing to change.
-  bool printable = true;
-  for (char byte : item) printable = printable && static_cast<unsigned char>(byte) - 32u < 95u;
+  bool printable = IsPrintableAscii(item);
   long size = printable ? static_cast<long>(item.size()) : ItemColumns(item);
   bool line_end_first = size > g_console.width - g_console.column && g_console.column != 0;
   long room = line_end_first ? g_console.width : g_console.width - g_console.column;
@@ -221,15 +234,17 @@ void PutBytes(std::string_view item, std::string* out) {
   }
 }
 
-void MoveToZone(std::string* out) {
+void MoveToZone() {
+  static constexpr std::string_view kBlanks = "              ";
+  static_assert(kBlanks.size() == kPrintZoneWidth);
   int column = g_console.column;
   int pad = kPrintZoneWidth - column % kPrintZoneWidth;
   if (pad + kPrintZoneWidth <= g_console.width - column) {
     // The pad ends before the line does, so no byte of it wraps.
-    out->append(static_cast<size_t>(pad), ' ');
+    Emit(kBlanks.substr(0, static_cast<size_t>(pad)));
     g_console.column += pad;
   } else if (column != 0) {
-    LineEnd(out);
+    EmitLineEnd();
   }
 }
 
@@ -239,38 +254,36 @@ std::string NumberItem(float number) {
   return item;
 }
 
+// An item that needs its placement worked out: a line end first, a wrap, or its bytes one by one.
+void WritePlaced(std::string_view text) {
+  Placement placement = PlaceItem(text);
+  if (placement.line_end_first) EmitLineEnd();
+  if (placement.as_it_stands) {
+    Emit(text);
+    g_console.column += static_cast<int>(placement.columns);
+  } else {
+    std::string out;
+    PutBytes(text, &out);
+    Emit(out);
+  }
+}
+
 // Where the next item goes after this one.
 enum class Ending { kNone, kZone, kLine };
 
-void PutEnding(Ending ending, std::string* out) {
-  if (ending == Ending::kZone) MoveToZone(out);
-  if (ending == Ending::kLine) LineEnd(out);
-}
-
-// The item's bytes, the line end before it and its ending, put together for one write.
-void WriteComposed(std::string_view text, Placement placement, Ending ending) {
-  std::string out;
-  if (placement.line_end_first) LineEnd(&out);
-  if (placement.as_it_stands) {
-    out.append(text);
-    g_console.column += static_cast<int>(placement.columns);
-  } else {
-    PutBytes(text, &out);
-  }
-  PutEnding(ending, &out);
-  Emit(out);
-}
-
-// One item and its ending, written at once, so that it has reached the screen or the stream
-// when the call returns.
+// One item and its ending. Each piece goes to the platform's gathered output, which sends it
+// before anything a user or another program could see or wait for.
 void WriteItem(std::string_view text, Ending ending) {
-  Placement placement = PlaceItem(text);
-  if (placement.line_end_first || !placement.as_it_stands || ending != Ending::kNone) {
-    return WriteComposed(text, placement, ending);
+  // The common item, printable with room for it in the line, goes out as it stands.
+  if (static_cast<long>(text.size()) <= g_console.width - g_console.column &&
+      IsPrintableAscii(text)) {
+    g_console.column += static_cast<int>(text.size());
+    if (!text.empty()) Emit(text);
+  } else {
+    WritePlaced(text);
   }
-  // The common item, with nothing before or after it, is written from where it stands.
-  g_console.column += static_cast<int>(placement.columns);
-  Emit(text);
+  if (ending == Ending::kZone) MoveToZone();
+  if (ending == Ending::kLine) EmitLineEnd();
 }
 
 }  // namespace

@@ -217,15 +217,21 @@ int WriteAll(int fd, const char* data, size_t size) {
 // wait and the end. A device failure met in a send is kept for the next WriteStdout or
 // SendStdout to give.
 constexpr size_t kGatherLimit = 4096;
-std::string g_gathered;
+char g_gathered[kGatherLimit];
+size_t g_gathered_size = 0;
 int g_output_failure = 0;
 
-void Send() {
-  if (g_gathered.empty()) return;
+void SendBytes(const char* data, size_t size) {
   // A hardware failure ends the program; a full disk or a closed pipe only loses the bytes.
-  int err = WriteAll(STDOUT_FILENO, g_gathered.data(), g_gathered.size());
-  g_gathered.clear();
+  int err = WriteAll(STDOUT_FILENO, data, size);
   if (err == EIO && g_output_failure == 0) g_output_failure = ErrorNumberFor(EIO, kTransfer);
+}
+
+void Send() {
+  if (g_gathered_size == 0) return;
+  size_t size = g_gathered_size;
+  g_gathered_size = 0;
+  SendBytes(g_gathered, size);
 }
 
 int TakeOutputFailure() {
@@ -292,9 +298,13 @@ int TerminalWidth() {
 int StartingColumn() { return 0; }
 
 int WriteStdout(const char* data, size_t size) {
-  if (g_gathered.capacity() < kGatherLimit) g_gathered.reserve(kGatherLimit);
-  g_gathered.append(data, size);
-  if (g_gathered.size() >= kGatherLimit) Send();
+  if (size > kGatherLimit - g_gathered_size) Send();
+  if (size >= kGatherLimit) {
+    SendBytes(data, size);
+  } else {
+    memcpy(g_gathered + g_gathered_size, data, size);
+    g_gathered_size += size;
+  }
   return TakeOutputFailure();
 }
 
