@@ -163,13 +163,6 @@ std::string TwoDigitText(float x) {
   return {size == 2 ? '0' : text[size - 2], text[size - 1]};
 }
 
-void PutTwoDigits(int32_t x, char* at) {
-  int32_t last_two = x % 100;
-  if (last_two < 0) last_two = -last_two;
-  at[0] = static_cast<char>('0' + last_two / 10);
-  at[1] = static_cast<char>('0' + last_two % 10);
-}
-
 bool ReadTwoDigits(const char* at, int32_t* value) {
   if (at[0] < '0' || at[0] > '9' || at[1] < '0' || at[1] > '9') return false;
   *value = (at[0] - '0') * 10 + (at[1] - '0');

@@ -31,7 +31,12 @@ constexpr int32_t kWholeFieldLimit = 99999;
 std::string TwoDigitText(float x);
 
 /// Puts TwoDigitText of a whole number at `at`: the last two digits of its magnitude.
-void PutTwoDigits(int32_t x, char* at);
+inline void PutTwoDigits(int32_t x, char* at) {
+  int32_t last_two = x % 100;
+  if (last_two < 0) last_two = -last_two;
+  at[0] = static_cast<char>('0' + last_two / 10);
+  at[1] = static_cast<char>('0' + last_two % 10);
+}
 
 /// Reads the two bytes at `at` as a number from 00 to 99; false when one is not a digit.
 bool ReadTwoDigits(const char* at, int32_t* value);

@@ -1,6 +1,7 @@
 #include "console/console_writer.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -190,13 +191,42 @@ long ItemColumns(std::string_view item) {
   return columns;
 }
 
-// Most items are printable ASCII: a column a byte, and nothing to change.
+// Whether a word of bytes holds one outside printable ASCII: below 32 (the borrow of the
+// subtraction reaches its high bit), or 127 and above (its high bit, or that of one more).
+// Carries between bytes start only at bytes already found.
+template <typename Word>
+bool HasOtherByte(Word word) {
+  constexpr Word kOnes = static_cast<Word>(0x0101010101010101u);
+  constexpr Word kHighBits = static_cast<Word>(0x8080808080808080u);
+  return ((((word - 32 * kOnes) & ~word) | (word + kOnes) | word) & kHighBits) != 0;
+}
+
+template <typename Word>
+Word WordAt(const char* at) {
+  Word word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// Most items are printable ASCII: a column a byte, and nothing to change. Looked at a word at a
+// time, the last word overlapping the one before, since the items are short; below eight bytes
+// the first and last four (or the first, middle and last byte) make one word.
 bool IsPrintableAscii(std::string_view item) {
-  const char* end = item.data() + item.size();
-  for (const char* at = item.data(); at != end; ++at) {
-    if (static_cast<unsigned char>(*at) - 32u >= 95u) return false;
+  const char* at = item.data();
+  size_t size = item.size();
+  if (size >= 8) {
+    for (size_t i = 0; i + 8 < size; i += 8) {
+      if (HasOtherByte(WordAt<uint64_t>(at + i))) return false;
+    }
+    return !HasOtherByte(WordAt<uint64_t>(at + size - 8));
   }
-  return true;
+  if (size >= 4) {
+    uint64_t last = WordAt<uint32_t>(at + size - 4);
+    return !HasOtherByte(WordAt<uint32_t>(at) | last << 32);
+  }
+  if (size == 0) return true;
+  auto byte = [at](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(at[i])); };
+  return !HasOtherByte(byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16 | 0x20000000u);
 }
 
 // Where an item goes and how, decided once for the whole item.
@@ -248,12 +278,6 @@ void MoveToZone() {
   }
 }
 
-std::string NumberItem(float number) {
-  std::string item = FormatNumber(number);
-  item.push_back(' ');
-  return item;
-}
-
 // An item that needs its placement worked out: a line end first, a wrap, or its bytes one by one.
 void WritePlaced(std::string_view text) {
   Placement placement = PlaceItem(text);
@@ -271,14 +295,21 @@ void WritePlaced(std::string_view text) {
 // Where the next item goes after this one.
 enum class Ending { kNone, kZone, kLine };
 
+bool HasRoomFor(std::string_view text) {
+  return static_cast<long>(text.size()) <= g_console.width - g_console.column;
+}
+
+// The common item, printable with room for it in the line, goes out as it stands.
+void PutAsItStands(std::string_view text) {
+  g_console.column += static_cast<int>(text.size());
+  if (!text.empty()) Emit(text);
+}
+
 // One item and its ending. Each piece goes to the platform's gathered output, which sends it
 // before anything a user or another program could see or wait for.
 void WriteItem(std::string_view text, Ending ending) {
-  // The common item, printable with room for it in the line, goes out as it stands.
-  if (static_cast<long>(text.size()) <= g_console.width - g_console.column &&
-      IsPrintableAscii(text)) {
-    g_console.column += static_cast<int>(text.size());
-    if (!text.empty()) Emit(text);
+  if (HasRoomFor(text) && IsPrintableAscii(text)) {
+    PutAsItStands(text);
   } else {
     WritePlaced(text);
   }
@@ -301,7 +332,17 @@ int ConsoleColumn() { return g_console.column; }
 
 void Write(std::string_view text) { WriteItem(text, Ending::kNone); }
 
-void Write(float number) { WriteItem(NumberItem(number), Ending::kNone); }
+// A number item is its number text and one blank, all printable ASCII.
+void Write(float number) {
+  char text[kWholeNumberTextSize + 1];
+  char* end = text + kWholeNumberTextSize;
+  char* start = PutWholeNumberText(number, end);
+  if (start == nullptr) return WriteItem(FormatNumber(number) + ' ', Ending::kNone);
+  *end = ' ';
+  std::string_view item(start, static_cast<size_t>(end + 1 - start));
+  if (HasRoomFor(item)) return PutAsItStands(item);
+  WritePlaced(item);
+}
 
 void WriteToZone(std::string_view text) { WriteItem(text, Ending::kZone); }
 

@@ -210,4 +210,34 @@ TEST(ConsoleWriterTest, TabAtTheLineEndGoesOnToTheNextLinesStop) {
   EXPECT_EQ(column, 9);
 }
 
+// Any byte that is no printable ASCII, at any place in items of every length up to 17, is
+// handled as a control or a stand-in: none slips out as it stands.
+TEST(ConsoleWriterTest, EveryOtherByteIsFoundWhereverItStands) {
+  struct ByteCase {
+    char byte;
+    ConsoleMode mode;
+    std::string shown;
+    int columns;
+  };
+  const ByteCase kBytes[] = {
+      {'\n', ConsoleMode::kStream, "\r\n", -1}, {'\x1a', ConsoleMode::kScreen, "^Z", 2},
+      {'\x01', ConsoleMode::kScreen, "^A", 2},  {'\x7f', ConsoleMode::kScreen, "^?", 2},
+      {'\x00', ConsoleMode::kScreen, "^@", 2},  {'\r', ConsoleMode::kScreen, "\r\n", -1},
+  };
+  for (const ByteCase& c : kBytes) {
+    for (size_t size = 1; size <= 17; ++size) {
+      for (size_t at = 0; at < size; ++at) {
+        std::string item(size, 'a');
+        item[at] = c.byte;
+        std::string expected = item.substr(0, at) + c.shown + item.substr(at + 1);
+        int column = -1;
+        EXPECT_EQ(Capture(c.mode, {{kWrite, item}}, &column), expected) << size << " " << at;
+        int after = static_cast<int>(size - at - 1);
+        EXPECT_EQ(column, c.columns < 0 ? after : static_cast<int>(size) - 1 + c.columns)
+            << size << " " << at;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -1,7 +1,6 @@
 #include "history/history.h"
 
 #include <cstdint>
-#include <utility>
 
 #include "calendar/clock_minutes.h"
 #include "calendar/day_number.h"
@@ -18,6 +17,14 @@ namespace {
 // a stamp at 00:00 is kept (doc/design.md).
 bool HoldsNoStamp() { return ParseNumber(FieldA()) == 0; }
 
+CodeStamp StampOfDay(double day, int code) {
+  CodeStamp stamp;
+  stamp.day_number = ToSingle(day);
+  stamp.clock_minutes = ToSingle(ParseNumber(FieldB()));
+  stamp.code = code;
+  return stamp;
+}
+
 // A record without a stamp that is not already in its reset form. Such a record is left as it
 // is, so that a report on a file of stamps and reset records writes nothing, and so runs on a
 // file that its user may only read.
@@ -28,15 +35,15 @@ bool NeedsReset() { return HoldsNoStamp() && !HoldsNeverUsedFields(); }
 CodeStamp LoadEntry(int code) {
   int32_t record = CodeRecord(code);
   ReadRecord(record);
+  double day = ParseNumber(FieldA());
+  if (day != 0 || HoldsNeverUsedFields()) return StampOfDay(day, code);
+  LockStateFile();
+  ReadRecord(record);
   if (NeedsReset()) {
-    LockStateFile();
-    ReadRecord(record);
-    if (NeedsReset()) {
-      SetNeverUsedFields();
-      WriteRecord(record);
-    }
-    UnlockStateFile();
+    SetNeverUsedFields();
+    WriteRecord(record);
   }
+  UnlockStateFile();
   return StampInBuffer(code);
 }
 
@@ -87,26 +94,18 @@ void ShowHistory() {
   }
 }
 
-// An exchange sort: equal stamps are never exchanged, so they keep their order.
+// An insertion sort: a stamp moves only past stamps it is more recent than, so equal stamps
+// keep their order.
 void SortHistory(CodeStamp* entries, int count) {
-  bool exchanged = true;
-  while (exchanged) {
-    exchanged = false;
-    for (int i = 0; i + 1 < count; ++i) {
-      if (!IsMoreRecent(entries[i + 1], entries[i])) continue;
-      std::swap(entries[i], entries[i + 1]);
-      exchanged = true;
-    }
+  for (int i = 1; i < count; ++i) {
+    CodeStamp entry = entries[i];
+    int at = i;
+    for (; at > 0 && IsMoreRecent(entry, entries[at - 1]); --at) entries[at] = entries[at - 1];
+    entries[at] = entry;
   }
 }
 
-CodeStamp StampInBuffer(int code) {
-  CodeStamp stamp;
-  stamp.day_number = ToSingle(ParseNumber(FieldA()));
-  stamp.clock_minutes = ToSingle(ParseNumber(FieldB()));
-  stamp.code = code;
-  return stamp;
-}
+CodeStamp StampInBuffer(int code) { return StampOfDay(ParseNumber(FieldA()), code); }
 
 // On purpose a day of 0 alone means no stamp, so that 00:00 is listed; minutes below 0 are not
 // listed, as the design's test on the minutes gives (doc/design.md).

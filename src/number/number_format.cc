@@ -117,20 +117,30 @@ constexpr float kSevenDigitLimit = 1e7f;
 
 }  // namespace
 
-std::string FormatNumber(float x) {
-  if (x == 0) return " 0";
-  char sign = std::signbit(x) ? '-' : ' ';
+char* PutWholeNumberText(float x, char* end) {
   float magnitude = std::fabs(x);
-  // Whole numbers of up to seven digits need no rounding: their digits are their text. Most
-  // numbers the program prints are such.
-  if (magnitude < kSevenDigitLimit &&
-      static_cast<float>(static_cast<int32_t>(magnitude)) == magnitude) {
-    char buffer[8];
-    char* end = buffer + sizeof buffer;
-    char* start = DigitsBefore(end, static_cast<uint64_t>(magnitude), 1);
-    *--start = sign;
-    return std::string(start, end);
+  if (!(magnitude < kSevenDigitLimit) ||
+      static_cast<float>(static_cast<int32_t>(magnitude)) != magnitude) {
+    return nullptr;
   }
+  // Below 10^7 the digits fit 32 bits, whose division is the cheaper.
+  char* start = end;
+  auto value = static_cast<uint32_t>(magnitude);
+  do {
+    *--start = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  // Zero, of either sign, shows a blank.
+  *--start = x < 0 ? '-' : ' ';
+  return start;
+}
+
+// Whole numbers of up to seven digits need no rounding: their digits are their text. Most
+// numbers the program prints are such.
+std::string FormatNumber(float x) {
+  char buffer[kWholeNumberTextSize];
+  char* end = buffer + sizeof buffer;
+  if (char* start = PutWholeNumberText(x, end)) return std::string(start, end);
   return FormatNumberInGeneral(x);
 }
 

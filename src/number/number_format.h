@@ -9,6 +9,13 @@
 /// Fails with kOverflow for an infinity or a NaN, which no stored number is.
 std::string FormatNumber(float x);
 
+/// The longest text of a whole number below 10^7 in magnitude: a sign position, seven digits.
+constexpr int kWholeNumberTextSize = 8;
+
+/// Puts FormatNumber's text of a whole number below 10^7 in magnitude just before `end`, which
+/// has kWholeNumberTextSize bytes before it, and gives where it starts; nullptr for any other.
+char* PutWholeNumberText(float x, char* end);
+
 /// FormatNumber from the exact decimal expansion alone, for any number; FormatNumber gives the
 /// same text by integer arithmetic for whole numbers of up to seven digits.
 std::string FormatNumberInGeneral(float x);

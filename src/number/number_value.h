@@ -5,8 +5,19 @@
 
 #include <cstdint>
 
+/// Ends the run with kOverflow, for a value beyond the single-precision range, as raised by
+/// the calling function.
+[[noreturn]] void FailSingleOverflow(const char* function = __builtin_FUNCTION());
+
+/// The smallest magnitude that rounds beyond the largest float.
+constexpr long double kSingleOverflow = 0x1.ffffffp127L;
+
 /// Stores a computed value into a single-precision number; kOverflow beyond its range.
-float ToSingle(long double x);
+inline float ToSingle(long double x) {
+  // Written so that a NaN fails the test too.
+  if (!(x > -kSingleOverflow && x < kSingleOverflow)) FailSingleOverflow();
+  return static_cast<float>(x);
+}
 
 /// The largest whole number not greater than x.
 long double Floor(long double x);
@@ -21,7 +32,15 @@ int32_t RoundToInt32(long double x);
 
 /// Whether x is a whole number of magnitude at most `limit` (below 2^24), and which: the gate of
 /// the paths that give the same result by integer arithmetic.
-bool IsWholeWithin(float x, int32_t limit, int32_t* whole);
+inline bool IsWholeWithin(float x, int32_t limit, int32_t* whole) {
+  // Written so that a NaN fails the test too.
+  if (!(x >= static_cast<float>(-limit) && x <= static_cast<float>(limit))) return false;
+  *whole = static_cast<int32_t>(x);
+  return static_cast<float>(*whole) == x;
+}
 
 /// The largest whole number not greater than a / b, for b above 0.
-int32_t FloorQuotient(int32_t a, int32_t b);
+inline int32_t FloorQuotient(int32_t a, int32_t b) {
+  int32_t quotient = a / b;
+  return quotient * b > a ? quotient - 1 : quotient;
+}

@@ -227,6 +227,22 @@ void SendBytes(const char* data, size_t size) {
   if (err == EIO && g_output_failure == 0) g_output_failure = ErrorNumberFor(EIO, kTransfer);
 }
 
+// Copies at most 16 bytes by fixed-size moves, overlapping where the size falls between: the
+// pieces of a screen are mostly a few bytes, and a call of memcpy would cost more than the copy.
+void CopySmall(char* to, const char* from, size_t size) {
+  if (size >= 8) {
+    memcpy(to, from, 8);
+    memcpy(to + size - 8, from + size - 8, 8);
+  } else if (size >= 4) {
+    memcpy(to, from, 4);
+    memcpy(to + size - 4, from + size - 4, 4);
+  } else if (size > 0) {
+    to[0] = from[0];
+    to[size / 2] = from[size / 2];
+    to[size - 1] = from[size - 1];
+  }
+}
+
 void Send() {
   if (g_gathered_size == 0) return;
   size_t size = g_gathered_size;
@@ -238,6 +254,18 @@ int TakeOutputFailure() {
   int failure = g_output_failure;
   g_output_failure = 0;
   return failure;
+}
+
+// Kept out of line, so that the common piece in WriteStdout saves no registers.
+__attribute__((noinline)) int GatherPiece(const char* data, size_t size) {
+  if (size > kGatherLimit - g_gathered_size) Send();
+  if (size >= kGatherLimit) {
+    SendBytes(data, size);
+  } else {
+    memcpy(g_gathered + g_gathered_size, data, size);
+    g_gathered_size += size;
+  }
+  return TakeOutputFailure();
 }
 
 void Pause(long nanoseconds) {
@@ -298,14 +326,13 @@ int TerminalWidth() {
 int StartingColumn() { return 0; }
 
 int WriteStdout(const char* data, size_t size) {
-  if (size > kGatherLimit - g_gathered_size) Send();
-  if (size >= kGatherLimit) {
-    SendBytes(data, size);
-  } else {
-    memcpy(g_gathered + g_gathered_size, data, size);
+  // The common piece: a few bytes, room for them, and no failure to give.
+  if (size <= 16 && size <= kGatherLimit - g_gathered_size && g_output_failure == 0) {
+    CopySmall(g_gathered + g_gathered_size, data, size);
     g_gathered_size += size;
+    return 0;
   }
-  return TakeOutputFailure();
+  return GatherPiece(data, size);
 }
 
 int SendStdout() {
