@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "number/number_format.h"
+
 /// Days before each month of a common year, three digits a month.
 extern const char kMonthTable[];
 
@@ -34,8 +36,9 @@ std::string TwoDigitText(float x);
 inline void PutTwoDigits(int32_t x, char* at) {
   int32_t last_two = x % 100;
   if (last_two < 0) last_two = -last_two;
-  at[0] = static_cast<char>('0' + last_two / 10);
-  at[1] = static_cast<char>('0' + last_two % 10);
+  const char* pair = kDigitPairs.text + 2 * last_two;
+  at[0] = pair[0];
+  at[1] = pair[1];
 }
 
 /// Reads the two bytes at `at` as a number from 00 to 99; false when one is not a digit.

@@ -4,10 +4,12 @@
 
 // On purpose the letters are not upper-cased: POSIX names are case-sensitive (doc/design.md).
 std::string FormCommandText(std::string text) {
-  size_t start = text.find_first_not_of(' ');
-  text.erase(0, start == std::string::npos ? text.size() : start);
-  size_t end = text.find_first_of(std::string("\r\0", 2));
-  if (end != std::string::npos) text.erase(end);
+  size_t start = 0;
+  while (start < text.size() && text[start] == ' ') ++start;
+  size_t end = start;
+  while (end < text.size() && text[end] != '\r' && text[end] != '\0') ++end;
+  if (end < text.size()) text.erase(end);
+  if (start > 0) text.erase(0, start);
   return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "failure/run_error.h"
 
@@ -123,13 +124,14 @@ char* PutWholeNumberText(float x, char* end) {
       static_cast<float>(static_cast<int32_t>(magnitude)) != magnitude) {
     return nullptr;
   }
-  // Below 10^7 the digits fit 32 bits, whose division is the cheaper.
+  // Below 10^7 the digits fit 32 bits, whose division is the cheaper; two at a time.
   char* start = end;
   auto value = static_cast<uint32_t>(magnitude);
-  do {
-    *--start = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
+  for (; value >= 10; value /= 100) {
+    start -= 2;
+    std::memcpy(start, kDigitPairs.text + 2 * (value % 100), 2);
+  }
+  if (value > 0 || start == end) *--start = static_cast<char>('0' + value);
   // Zero, of either sign, shows a blank.
   *--start = x < 0 ? '-' : ' ';
   return start;

@@ -9,6 +9,23 @@
 /// Fails with kOverflow for an infinity or a NaN, which no stored number is.
 std::string FormatNumber(float x);
 
+/// The texts "00" to "99" one after another, so that two digits are put in one step.
+struct DigitPairs {
+  char text[200];
+};
+
+/// Builds the DigitPairs table when the program is compiled.
+constexpr DigitPairs MakeDigitPairs() {
+  DigitPairs pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs.text[2 * i] = static_cast<char>('0' + i / 10);
+    pairs.text[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}
+
+inline constexpr DigitPairs kDigitPairs = MakeDigitPairs();
+
 /// The longest text of a whole number below 10^7 in magnitude: a sign position, seven digits.
 constexpr int kWholeNumberTextSize = 8;
 

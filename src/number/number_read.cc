@@ -1,6 +1,7 @@
 #include "number/number_read.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "ascii.h"
@@ -175,24 +176,23 @@ double RadixValue(Scanner* scanner) {
   return static_cast<double>(negative ? -value : value);
 }
 
-constexpr size_t kPlainDigitLimit = 9;
+constexpr std::ptrdiff_t kPlainDigitLimit = 9;
 
 // Fields and dates mostly hold a few plain digits, with blanks before them and blanks or zero
 // bytes after them, or a "/" or ":" after them. Such a text is read here without the scanner;
 // any other gives false and is read in full.
 bool ReadPlainDigits(const std::string& text, double* value) {
-  size_t size = text.size();
-  size_t i = 0;
-  while (i < size && text[i] == ' ') ++i;
-  size_t first = i;
+  const char* at = text.data();
+  const char* end = at + text.size();
+  while (at != end && *at == ' ') ++at;
+  const char* first = at;
+  const char* limit = end - first > kPlainDigitLimit ? first + kPlainDigitLimit : end;
   uint32_t whole = 0;
-  for (; i < size && IsDigit(text[i]) && i - first < kPlainDigitLimit; ++i) {
-    whole = whole * 10 + static_cast<uint32_t>(text[i] - '0');
-  }
-  if (i == first) return false;
-  bool separator = i < size && (text[i] == '/' || text[i] == ':');
-  while (!separator && i < size && text[i] == ' ') ++i;
-  if (!separator && i < size && text[i] != '\0') return false;
+  for (; at != limit && IsDigit(*at); ++at) whole = whole * 10 + static_cast<uint32_t>(*at - '0');
+  if (at == first) return false;
+  bool separator = at != end && (*at == '/' || *at == ':');
+  while (!separator && at != end && *at == ' ') ++at;
+  if (!separator && at != end && *at != '\0') return false;
   *value = whole;
   return true;
 }

@@ -296,6 +296,8 @@ void PrepareProcess() {
 }
 
 std::string CommandText(int argc, char** argv, int first) {
+  // One word stands as it is, the common case, which needs no list of words.
+  if (argc - first == 1) return argv[first];
   return JoinShellWords(std::vector<std::string>(argv + first, argv + argc));
 }
 

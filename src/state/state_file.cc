@@ -30,7 +30,9 @@ struct StateFile {
   std::string name;
   platform::FileHandle handle;
   char record_buffer[kRecordLength] = {};
-  std::string ahead;  // the records that ReadRecordsAhead read, zero bytes past the file's end
+  // The records that ReadRecordsAhead read, zero bytes past the file's end; none when 0.
+  char ahead[kAheadRecords * kRecordLength] = {};
+  size_t ahead_size = 0;
 };
 
 StateFile g_state_file;
@@ -172,7 +174,7 @@ void CloseStateFile() {
   g_state_file.open = false;
   g_state_file.locked = false;
   g_state_file.in_lock_span = false;
-  g_state_file.ahead.clear();
+  g_state_file.ahead_size = 0;
 }
 
 bool TryLockStateFile(int wait_ms) {
@@ -221,18 +223,19 @@ bool StateFileIsStillNamed() {
 }
 
 void ReadRecordsAhead() {
-  std::string& ahead = g_state_file.ahead;
-  ahead.assign(static_cast<size_t>(RecordOffset(kAheadRecords + 1)), '\0');
-  ReadBytes(0, ahead.data(), ahead.size());
+  auto size = static_cast<size_t>(RecordOffset(kAheadRecords + 1));
+  memset(g_state_file.ahead, 0, size);
+  g_state_file.ahead_size = size;
+  ReadBytes(0, g_state_file.ahead, size);
 }
 
 // Under the lock a record is always read from the file, so that a read-modify-write sees what
 // another program wrote since the records were read ahead.
 void ReadRecord(int32_t n) {
   int64_t offset = RecordOffset(n);
-  const std::string& ahead = g_state_file.ahead;
-  if (!g_state_file.in_lock_span && offset + kRecordLength <= static_cast<int64_t>(ahead.size())) {
-    memcpy(g_state_file.record_buffer, ahead.data() + offset, kRecordLength);
+  if (!g_state_file.in_lock_span &&
+      offset + kRecordLength <= static_cast<int64_t>(g_state_file.ahead_size)) {
+    memcpy(g_state_file.record_buffer, g_state_file.ahead + offset, kRecordLength);
   } else {
     size_t got = ReadBytes(offset, g_state_file.record_buffer);
     memset(g_state_file.record_buffer + got, 0, kRecordLength - got);
@@ -254,11 +257,11 @@ void WriteRecord(int32_t n) {
                                                 g_state_file.record_buffer, kRecordLength, &put);
   if (outcome.error != 0) Fail(outcome);
   if (put == kRecordLength &&
-      offset + kRecordLength <= static_cast<int64_t>(g_state_file.ahead.size())) {
-    memcpy(g_state_file.ahead.data() + offset, g_state_file.record_buffer, kRecordLength);
+      offset + kRecordLength <= static_cast<int64_t>(g_state_file.ahead_size)) {
+    memcpy(g_state_file.ahead + offset, g_state_file.record_buffer, kRecordLength);
   }
   if (put < kRecordLength) {
-    g_state_file.ahead.clear();
+    g_state_file.ahead_size = 0;
     PutBack(offset, put, earlier);
     RunError(kDiskFull, g_state_file.name + ": only " + std::to_string(put) +
                             " of a record's 10 bytes could be written");
@@ -276,7 +279,7 @@ RecordImage ReadRecordImage(int32_t n) {
 // all; a part past the file's end is cut off again.
 void RestoreRecord(int32_t n, const RecordImage& image) {
   int64_t offset = RecordOffset(n);
-  g_state_file.ahead.clear();
+  g_state_file.ahead_size = 0;
   if (image.file_length >= offset + kRecordLength) {
     memcpy(g_state_file.record_buffer, image.bytes.data(), kRecordLength);
     WriteRecord(n);
