@@ -13,10 +13,6 @@
 
 namespace {
 
-// A code record whose day reads as 0 holds no stamp. On purpose the day alone decides, so that
-// a stamp at 00:00 is kept (doc/design.md).
-bool HoldsNoStamp() { return ParseNumber(FieldA()) == 0; }
-
 CodeStamp StampOfDay(double day, int code) {
   CodeStamp stamp;
   stamp.day_number = ToSingle(day);
@@ -25,10 +21,12 @@ CodeStamp StampOfDay(double day, int code) {
   return stamp;
 }
 
-// A record without a stamp that is not already in its reset form. Such a record is left as it
-// is, so that a report on a file of stamps and reset records writes nothing, and so runs on a
-// file that its user may only read.
-bool NeedsReset() { return HoldsNoStamp() && !HoldsNeverUsedFields(); }
+// A record without a stamp that is not already in its reset form, given the day its record
+// reads as. A day of 0 means no stamp: on purpose the day alone decides, so that a stamp at
+// 00:00 is kept (doc/design.md). A record in its reset form is left as it is, so that a report
+// on a file of stamps and reset records writes nothing, and so runs on a file that its user may
+// only read.
+bool NeedsReset(double day) { return day == 0 && !HoldsNeverUsedFields(); }
 
 // A record without a stamp is rewritten with zero stamps; under the lock it is read again
 // first, so that a stamp a backup run wrote meanwhile is never erased.
@@ -36,10 +34,10 @@ CodeStamp LoadEntry(int code) {
   int32_t record = CodeRecord(code);
   ReadRecord(record);
   double day = ParseNumber(FieldA());
-  if (day != 0 || HoldsNeverUsedFields()) return StampOfDay(day, code);
+  if (!NeedsReset(day)) return StampOfDay(day, code);
   LockStateFile();
   ReadRecord(record);
-  if (NeedsReset()) {
+  if (NeedsReset(ParseNumber(FieldA()))) {
     SetNeverUsedFields();
     WriteRecord(record);
   }

@@ -15,18 +15,20 @@ struct DecimalDigits {
 };
 
 // Puts the decimal digits of `value`, at least `min_width` of them, just before `end` and
-// gives where they start.
-char* DigitsBefore(char* end, uint64_t value, int min_width) {
+// gives where they start. Two digits a step, as most numbers shown have several.
+char* DigitsBefore(char* end, uint32_t value, int min_width) {
   char* start = end;
-  do {
-    *--start = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0 || end - start < min_width);
+  for (; value >= 10; value /= 100) {
+    start -= 2;
+    std::memcpy(start, kDigitPairs.text + 2 * (value % 100), 2);
+  }
+  if (value > 0 || start == end) *--start = static_cast<char>('0' + value);
+  while (end - start < min_width) *--start = '0';
   return start;
 }
 
-void AppendDecimal(std::string* text, uint64_t value, int min_width) {
-  char buffer[20];
+void AppendDecimal(std::string* text, uint32_t value, int min_width) {
+  char buffer[10];
   char* end = buffer + sizeof buffer;
   char* start = DigitsBefore(end, value, min_width);
   text->append(start, static_cast<size_t>(end - start));
@@ -103,7 +105,7 @@ std::string ExponentForm(const DecimalDigits& decimal) {
   if (digits.size() > 1) text += "." + digits.substr(1);
   int power = decimal.exponent + static_cast<int>(digits.size()) - 1;
   text += power >= 0 ? "E+" : "E-";
-  AppendDecimal(&text, static_cast<uint64_t>(power >= 0 ? power : -power), 2);
+  AppendDecimal(&text, static_cast<uint32_t>(power >= 0 ? power : -power), 2);
   return text;
 }
 
@@ -124,14 +126,7 @@ char* PutWholeNumberText(float x, char* end) {
       static_cast<float>(static_cast<int32_t>(magnitude)) != magnitude) {
     return nullptr;
   }
-  // Below 10^7 the digits fit 32 bits, whose division is the cheaper; two at a time.
-  char* start = end;
-  auto value = static_cast<uint32_t>(magnitude);
-  for (; value >= 10; value /= 100) {
-    start -= 2;
-    std::memcpy(start, kDigitPairs.text + 2 * (value % 100), 2);
-  }
-  if (value > 0 || start == end) *--start = static_cast<char>('0' + value);
+  char* start = DigitsBefore(end, static_cast<uint32_t>(magnitude), 1);
   // Zero, of either sign, shows a blank.
   *--start = x < 0 ? '-' : ' ';
   return start;
@@ -154,6 +149,6 @@ std::string FormatNumberInGeneral(float x) {
 std::string FormatNumber(int16_t i) {
   std::string text(1, i < 0 ? '-' : ' ');
   int32_t value = i;
-  AppendDecimal(&text, static_cast<uint64_t>(value < 0 ? -value : value), 1);
+  AppendDecimal(&text, static_cast<uint32_t>(value < 0 ? -value : value), 1);
   return text;
 }

@@ -296,9 +296,7 @@ void PrepareProcess() {
 }
 
 std::string CommandText(int argc, char** argv, int first) {
-  // One word stands as it is, the common case, which needs no list of words.
-  if (argc - first == 1) return argv[first];
-  return JoinShellWords(std::vector<std::string>(argv + first, argv + argc));
+  return JoinShellWords(argv + first, static_cast<size_t>(argc - first));
 }
 
 bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }

@@ -1,6 +1,7 @@
 #include "platform/shell_words.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "ascii.h"
 
@@ -14,10 +15,10 @@ bool IsSafeByte(char byte) {
 }
 
 // As it stands when it holds only safe bytes, else in single quotes.
-std::string QuoteWord(const std::string& word) {
+std::string QuoteWord(std::string_view word) {
   bool safe = !word.empty();
   for (char byte : word) safe = safe && IsSafeByte(byte);
-  if (safe) return word;
+  if (safe) return std::string(word);
   std::string quoted = "'";
   for (char byte : word) quoted += byte == '\'' ? std::string("'\\''") : std::string(1, byte);
   return quoted + "'";
@@ -27,14 +28,15 @@ std::string QuoteWord(const std::string& word) {
 
 // Several words are cut at the first carriage return before they are quoted, so that the cut
 // can never fall inside a quote.
-std::string JoinShellWords(const std::vector<std::string>& words) {
-  if (words.size() == 1) return words[0];
+std::string JoinShellWords(const char* const* words, size_t count) {
+  if (count == 1) return words[0];
   std::string text;
-  for (size_t i = 0; i < words.size(); ++i) {
+  for (size_t i = 0; i < count; ++i) {
     if (i > 0) text += ' ';
-    size_t cut = words[i].find('\r');
-    text += QuoteWord(words[i].substr(0, cut));
-    if (cut != std::string::npos) break;
+    std::string_view word = words[i];
+    size_t cut = word.find('\r');
+    text += QuoteWord(word.substr(0, cut));
+    if (cut != std::string_view::npos) break;
   }
   return text;
 }

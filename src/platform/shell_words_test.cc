@@ -28,7 +28,11 @@ const WordsCase kWordsCases[] = {
 };
 
 TEST(ShellWordsTest, RebuildsTheWordsAsOneCommand) {
-  for (const WordsCase& c : kWordsCases) EXPECT_EQ(JoinShellWords(c.words), c.text) << c.text;
+  for (const WordsCase& c : kWordsCases) {
+    std::vector<const char*> words;
+    for (const std::string& word : c.words) words.push_back(word.c_str());
+    EXPECT_EQ(JoinShellWords(words.data(), words.size()), c.text) << c.text;
+  }
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ LocalTime ReadLocalTime() {
 void PrepareProcess() {}
 
 std::string CommandText(int argc, char** argv, int first) {
-  return JoinShellWords(std::vector<std::string>(argv + first, argv + argc));
+  return JoinShellWords(argv + first, static_cast<size_t>(argc - first));
 }
 
 bool StdoutIsTerminal() { return false; }
