@@ -113,7 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& word : words) {
     if (word.find('\r') != std::string::npos) return -1;
   }
-  std::string text = JoinShellWords(words);
+  // The words hold no zero byte, as the words of a command line cannot.
+  std::vector<const char*> arguments;
+  for (const std::string& word : words) arguments.push_back(word.c_str());
+  std::string text = JoinShellWords(arguments.data(), arguments.size());
   ShellWords split = SplitLikeAShell(text);
   if (!split.plain) Fail("the shell would expand or reject the command", text);
   if (split.words != words) Fail("the shell reads other words", text);
