@@ -40,7 +40,6 @@ TEST(BackupRunCallsTest, FirstRunLocksEachWriteAndSyncsTheClearedRecordBeforeThe
   std::vector<std::string> expected = {
       "open Tavisel.dat",
       "lock",
-      "read 0",
       "write 0 [" + ControlRecord(" 1   ") + "]",
       "unlock",
       "read 10",
@@ -56,7 +55,6 @@ TEST(BackupRunCallsTest, FirstRunLocksEachWriteAndSyncsTheClearedRecordBeforeThe
       "run true 1",
       "lock",
       "same-file",
-      "read 30",
       "read 30",
       "write 30 [" + kStamp + "]",
       "unlock",

@@ -50,14 +50,14 @@ void StartHistory(const std::string& file) {
   g_system.clock = {2026, 12, 22, 10, 15, 30, 0};
 }
 
-// Each record without a stamp is read again under the lock (and once more for the write's
-// put-back image) and reset, and the lock is let go before the next code's record is read.
+// Each record without a stamp is read again under the lock and reset, and the lock is let go before
+// the next code's record is read.
 TEST(HistoryCallsTest, EachResetIsAReadAndAWriteUnderItsOwnLock) {
   StartHistory(FileWithoutCodes3And7());
   EXPECT_EQ(RunProgramToEnd({"tavisel", "/HISTORY"}), 0);
   std::vector<std::vector<std::string>> expected = {
-      {"read 50", "read 50", "write 50 [" + kReset + "]", "unlock"},
-      {"read 90", "read 90", "write 90 [" + kReset + "]", "unlock"},
+      {"read 50", "write 50 [" + kReset + "]", "unlock"},
+      {"read 90", "write 90 [" + kReset + "]", "unlock"},
   };
   EXPECT_EQ(LockSpans(), expected);
   EXPECT_EQ(memory_platform::CallsOf(memory_platform::CallKind::kWrite).size(), 2u);
@@ -86,7 +86,7 @@ TEST(HistoryCallsTest, ModesThatReadEveryRecordReadTheFileOnce) {
     std::vector<std::string> reads;
   };
   const Case kCases[] = {
-      {{"tavisel", "/HISTORY"}, {"read 0", "read 50", "read 50", "read 90", "read 90"}},
+      {{"tavisel", "/HISTORY"}, {"read 0", "read 50", "read 90"}},
       {{"tavisel", "--check", "1d"}, {"read 0"}},
       {{"tavisel", "--list"}, {"read 0"}},
       {{"tavisel", "--pick", "3d"}, {"read 0"}},

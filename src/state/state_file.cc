@@ -33,6 +33,10 @@ struct StateFile {
   // The records that ReadRecordsAhead read, zero bytes past the file's end; none when 0.
   char ahead[kAheadRecords * kRecordLength] = {};
   size_t ahead_size = 0;
+  // The record at image_offset as this lock span read it, and so what the file holds there
+  // until it is written; none when -1.
+  RecordImage image;
+  int64_t image_offset = -1;
 };
 
 StateFile g_state_file;
@@ -78,19 +82,28 @@ size_t ReadBytes(int64_t offset, char* data, size_t size = kRecordLength) {
 }
 
 // The record at `offset` as it stands, and the file's length, without touching the buffer.
+// Under the lock, a record read once is not read again before it is written.
 RecordImage ImageAt(int64_t offset) {
+  if (g_state_file.in_lock_span && g_state_file.image_offset == offset) return g_state_file.image;
   RecordImage image;
   image.file_length = FileLength();
   char bytes[kRecordLength] = {};
   if (offset < image.file_length) ReadBytes(offset, bytes);
   image.bytes.assign(bytes, kRecordLength);
+  if (g_state_file.in_lock_span) {
+    g_state_file.image = image;
+    g_state_file.image_offset = offset;
+  }
   return image;
 }
+
+void ForgetImage() { g_state_file.image_offset = -1; }
 
 // After `written` bytes went to the record at `offset`: the bytes of them that the file held
 // before go back as `earlier` shows them, and the part that lay past the file's earlier end is
 // cut off again, unless the file has grown beyond this record since.
 platform::Outcome PutBack(int64_t offset, size_t written, const RecordImage& earlier) {
+  ForgetImage();
   int64_t held = earlier.file_length - offset;
   size_t back = held <= 0 ? 0 : std::min(written, static_cast<size_t>(held));
   if (back > 0) {
@@ -175,6 +188,7 @@ void CloseStateFile() {
   g_state_file.locked = false;
   g_state_file.in_lock_span = false;
   g_state_file.ahead_size = 0;
+  ForgetImage();
 }
 
 bool TryLockStateFile(int wait_ms) {
@@ -197,6 +211,7 @@ void LockStateFile() {
 
 void UnlockStateFile() {
   g_state_file.in_lock_span = false;
+  ForgetImage();
   if (!g_state_file.open || !g_state_file.locked) return;
   platform::UnlockFile(g_state_file.handle);
   g_state_file.locked = false;
@@ -233,8 +248,9 @@ void ReadRecordsAhead() {
 // another program wrote since the records were read ahead.
 void ReadRecord(int32_t n) {
   int64_t offset = RecordOffset(n);
-  if (!g_state_file.in_lock_span &&
-      offset + kRecordLength <= static_cast<int64_t>(g_state_file.ahead_size)) {
+  if (g_state_file.in_lock_span) {
+    memcpy(g_state_file.record_buffer, ImageAt(offset).bytes.data(), kRecordLength);
+  } else if (offset + kRecordLength <= static_cast<int64_t>(g_state_file.ahead_size)) {
     memcpy(g_state_file.record_buffer, g_state_file.ahead + offset, kRecordLength);
   } else {
     size_t got = ReadBytes(offset, g_state_file.record_buffer);
@@ -255,6 +271,8 @@ void WriteRecord(int32_t n) {
   size_t put = 0;
   platform::Outcome outcome = platform::WriteAt(g_state_file.handle, offset,
                                                 g_state_file.record_buffer, kRecordLength, &put);
+  // What the file keeps of a write is read from it: a device keeps nothing.
+  ForgetImage();
   if (outcome.error != 0) Fail(outcome);
   if (put == kRecordLength &&
       offset + kRecordLength <= static_cast<int64_t>(g_state_file.ahead_size)) {
