@@ -1,5 +1,6 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string.h>
@@ -77,17 +78,11 @@ bool IsAccessRefusal(int err) {
   return err == EACCES || err == EPERM || err == EROFS || err == ETXTBSY;
 }
 
-// The signals that the command gets as the caller left them: at their defaults, or ignored
-// where the caller had them ignored (as nohup and a shell's & do).
-constexpr int kPassedOnSignals[] = {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ};
+// The signals that the program ignores from its start; the command gets them as the caller
+// left them, at their defaults or ignored where the caller had them ignored.
+constexpr int kIgnoredWhileRunning[] = {SIGPIPE, SIGXFSZ};
 
 sigset_t g_ignored_at_start;
-
-bool IgnoredNow(int signal_number) {
-  struct sigaction current {};
-  sigaction(signal_number, nullptr, &current);
-  return current.sa_handler == SIG_IGN;
-}
 
 // Ignores the signal from now on, as signal() would, and tells in the same call whether it was
 // ignored before.
@@ -186,7 +181,8 @@ Outcome Adopt(int fd, int refusal, FileHandle* handle) {
     close(fd);
     return {kPathFileAccessError, "not a regular file"};
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Of the flags this sets, the open set only O_NONBLOCK.
+  fcntl(fd, F_SETFL, 0);
   handle->value = fd;
   handle->refusal = refusal;
   return {};
@@ -278,20 +274,20 @@ void Pause(long nanoseconds) {
 void PrepareProcess() {
   // Started with a standard stream closed, a file the program opens could take its descriptor
   // and the screens would be written into it. The lowest free descriptor is the missing stream
-  // itself, as the lower ones are open by then.
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
-      open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-    }
+  // itself, as the lower ones are open by then. One poll asks after all three: it marks a
+  // closed one POLLNVAL.
+  struct pollfd streams[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+  bool polled = poll(streams, std::size(streams), 0) >= 0;
+  for (const struct pollfd& stream : streams) {
+    bool closed =
+        polled ? (stream.revents & POLLNVAL) != 0 : fcntl(stream.fd, F_GETFD) < 0 && errno == EBADF;
+    if (closed) open("/dev/null", stream.fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
   }
+  // A closed pipe on standard output must not stop the run before its command is started, and
+  // a file-size limit must make a write fail, not end the program without a report.
   sigemptyset(&g_ignored_at_start);
-  for (int signal_number : kPassedOnSignals) {
-    // A closed pipe on standard output must not stop the run before its command is started, and
-    // a file-size limit must make a write fail, not end the program without a report.
-    bool ignore = signal_number == SIGPIPE || signal_number == SIGXFSZ;
-    if (ignore ? IgnoreNow(signal_number) : IgnoredNow(signal_number)) {
-      sigaddset(&g_ignored_at_start, signal_number);
-    }
+  for (int signal_number : kIgnoredWhileRunning) {
+    if (IgnoreNow(signal_number)) sigaddset(&g_ignored_at_start, signal_number);
   }
 }
 
@@ -712,21 +708,22 @@ constexpr int kSettledSignals[] = {SIGINT, SIGQUIT, SIGCHLD, SIGTERM, SIGHUP};
 using Handler = void (*)(int);
 
 // The interrupt keys are for the command, as with system(3); a SIGCHLD that the caller ignored
-// would take the command's status away; an end asked of the program goes on to the command,
-// unless the caller ignored it.
+// would take the command's status away; an end asked of the program goes on to the command.
 Handler WhileWaiting(int signal_number) {
   if (signal_number == SIGINT || signal_number == SIGQUIT) return SIG_IGN;
   if (signal_number == SIGCHLD) return SIG_DFL;
-  return IgnoredNow(signal_number) ? SIG_IGN : PassToTheCommand;
+  return PassToTheCommand;
 }
 
 struct WaitSettings {
   struct sigaction saved[std::size(kSettledSignals)];
   sigset_t caller_mask;
+  sigset_t ignored;  // of the settled signals, those that the caller ignored
 };
 
 // The signals to pass on are held back until the command's process is known, so that none is
-// lost between its start and the wait.
+// lost between its start and the wait. One the caller ignored gets its setting back, in that
+// time: the end it asks for is not for the command either.
 void SettleForTheWait(WaitSettings* settings) {
   g_command_pid = 0;
   g_passed_on = 0;
@@ -734,12 +731,17 @@ void SettleForTheWait(WaitSettings* settings) {
   sigemptyset(&held);
   for (int signal_number : kPassedToTheCommand) sigaddset(&held, signal_number);
   sigprocmask(SIG_BLOCK, &held, &settings->caller_mask);
+  sigemptyset(&settings->ignored);
   for (size_t i = 0; i < std::size(kSettledSignals); ++i) {
+    int signal_number = kSettledSignals[i];
     struct sigaction action {};
-    action.sa_handler = WhileWaiting(kSettledSignals[i]);
+    action.sa_handler = WhileWaiting(signal_number);
     action.sa_mask = held;
     action.sa_flags = SA_RESTART;
-    sigaction(kSettledSignals[i], &action, &settings->saved[i]);
+    sigaction(signal_number, &action, &settings->saved[i]);
+    if (settings->saved[i].sa_handler != SIG_IGN) continue;
+    sigaddset(&settings->ignored, signal_number);
+    if (sigismember(&held, signal_number)) sigaction(signal_number, &settings->saved[i], nullptr);
   }
 }
 
@@ -753,17 +755,19 @@ void Unsettle(const WaitSettings& settings) {
 
 // As system(3) does, the command gets what the caller left: the signals at their defaults
 // unless the caller ignored them, and the caller's mask of blocked signals.
-void PassOnSignals(posix_spawnattr_t* attr, const sigset_t& caller_mask) {
+void PassOnSignals(posix_spawnattr_t* attr, const WaitSettings& settings) {
   sigset_t defaults;
   sigemptyset(&defaults);
-  for (int signal_number : kPassedOnSignals) {
+  for (int signal_number : kIgnoredWhileRunning) {
     if (!sigismember(&g_ignored_at_start, signal_number)) sigaddset(&defaults, signal_number);
   }
-  for (int signal_number : kPassedToTheCommand) {
-    if (!IgnoredNow(signal_number)) sigaddset(&defaults, signal_number);
+  for (int signal_number : kSettledSignals) {
+    if (signal_number != SIGCHLD && !sigismember(&settings.ignored, signal_number)) {
+      sigaddset(&defaults, signal_number);
+    }
   }
   posix_spawnattr_setsigdefault(attr, &defaults);
-  posix_spawnattr_setsigmask(attr, &caller_mask);
+  posix_spawnattr_setsigmask(attr, &settings.caller_mask);
   posix_spawnattr_setflags(attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 }
 
@@ -807,7 +811,7 @@ Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
   SettleForTheWait(&settings);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  PassOnSignals(&attr, settings.caller_mask);
+  PassOnSignals(&attr, settings);
   std::vector<std::string> words = InterpreterArguments(path, command);
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());

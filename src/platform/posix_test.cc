@@ -56,9 +56,15 @@ std::set<int> InTheCommandsMask(const RunResult& result, const std::string& mask
 // As system(3) does: the command finds ignored exactly what the caller left ignored, whatever
 // the program itself ignores while it runs.
 TEST(PosixTest, CommandKeepsTheSignalsTheCallerIgnored) {
-  const std::vector<int> kPassedOn = {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ};
+  const std::vector<int> kPassedOn = {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ, SIGTERM, SIGHUP};
   const std::vector<std::vector<int>> cases = {
-      {}, {SIGINT, SIGQUIT}, {SIGPIPE}, {SIGXFSZ}, {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ}};
+      {},
+      {SIGINT, SIGQUIT},
+      {SIGPIPE},
+      {SIGXFSZ},
+      {SIGHUP},
+      {SIGTERM},
+      {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ, SIGTERM, SIGHUP}};
   for (const std::vector<int>& ignored : cases) {
     SCOPED_TRACE(ignored.size());
     TempDir dir;
