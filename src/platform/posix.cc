@@ -761,6 +761,7 @@ void PassOnSignals(posix_spawnattr_t* attr, const WaitSettings& settings) {
   for (int signal_number : kIgnoredWhileRunning) {
     if (!sigismember(&g_ignored_at_start, signal_number)) sigaddset(&defaults, signal_number);
   }
+  // SIGCHLD stands at its default while the program waits, and the command gets it so.
   for (int signal_number : kSettledSignals) {
     if (signal_number != SIGCHLD && !sigismember(&settings.ignored, signal_number)) {
       sigaddset(&defaults, signal_number);
