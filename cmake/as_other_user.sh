@@ -3,10 +3,15 @@
 # when the tests run as root, the user itself otherwise), in a wine prefix of that user, and
 # checks that it ran and passed: root passes the file permission that stands for the read-only
 # attribute under wine.
-# Usage: as_other_user.sh WINE64 WINESERVER TEST_BINARY FOLDER
+# Usage: as_other_user.sh WINE64 WINESERVER TEST_BINARY
 set -eu
-wine64=$1 wineserver=$2 binary=$3 folder=$4
-mkdir -p "$folder"
+wine64=$1 wineserver=$2 binary=$3
+# The other user gets a folder of its own where every user may go, with copies of the test
+# binary and of the program beside it: the build folder may lie where only its owner can enter.
+folder=$(mktemp -d -p /tmp)
+trap 'rm -rf "$folder"' EXIT
+cp "$binary" "$(dirname "$binary")/tavisel.exe" "$folder/"
+binary=$folder/$(basename "$binary")
 as_user=""
 if [ "$(id -u)" -eq 0 ]; then
   chown nobody "$folder"

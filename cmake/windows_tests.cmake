@@ -104,8 +104,7 @@ set_tests_properties(windows_examples PROPERTIES FIXTURES_REQUIRED "wine;zip"
 # prefix of that user, since root passes the permission that stands for the attribute.
 add_test(NAME windows_read_only_as_other_user
          COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/as_other_user.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
-                 ${TAVISEL_WINESERVER} $<TARGET_FILE:tavisel_windows_tests>
-                 ${CMAKE_BINARY_DIR}/other-user)
+                 ${TAVISEL_WINESERVER} $<TARGET_FILE:tavisel_windows_tests>)
 # It runs alone: a second wine, and on the first run a prefix being made, beside the other
 # tests have made their wine starts fail now and then.
 set_tests_properties(windows_read_only_as_other_user PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
