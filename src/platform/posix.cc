@@ -108,14 +108,21 @@ int AboveStandardStreams(int fd) {
   return moved;
 }
 
-// Non-blocking, so that a FIFO in the file's place cannot hold the open up.
-int OpenRetrying(const char* name, int flags) {
-  int fd;
-  do {
-    fd = open(name, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return AboveStandardStreams(fd);
+// The running user, asked once: every open's checks compare owners with it.
+uid_t RunningUser() {
+  static const uid_t user = geteuid();
+  return user;
 }
+
+// The folder that holds the file's name, opened once for the opens and checks that follow, so
+// that each of them sees the same folder. The current folder needs no open: "." is always it.
+struct Folder {
+  int fd = AT_FDCWD;
+  const char* base = nullptr;      // the file's name in it
+  bool others_may_write = false;   // group or others may add, remove or swap names in it
+  bool others_may_change = false;  // that, or it is another user's
+  bool gone = false;               // removed while the program stood in it
+};
 
 std::string FolderOf(const char* name) {
   const char* slash = strrchr(name, '/');
@@ -123,61 +130,90 @@ std::string FolderOf(const char* name) {
   return slash == name ? "/" : std::string(name, static_cast<size_t>(slash - name));
 }
 
-// A link is followed only when the running user owns it, whoever owns the folder: a link that
-// another user made could make a run as root write any file, and the folder's owner may be
-// that user.
-bool MayFollowLink(const char* name, struct stat* link) {
-  return lstat(name, link) == 0 && link->st_uid == geteuid();
+Outcome OpenFolder(const char* name, Folder* folder) {
+  const char* slash = strrchr(name, '/');
+  folder->base = slash == nullptr ? name : slash + 1;
+  struct stat info {};
+  int result;
+  if (slash == nullptr) {
+    result = stat(".", &info);
+  } else {
+    folder->fd = open(FolderOf(name).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    result = folder->fd < 0 ? -1 : fstat(folder->fd, &info);
+  }
+  if (result != 0) return Failed(errno, kOpen);
+  folder->others_may_write = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  folder->others_may_change = folder->others_may_write || info.st_uid != RunningUser();
+  // A folder that was removed while the program stood in it still answers, with no links left.
+  folder->gone = info.st_nlink == 0;
+  return {};
 }
 
-// In a folder that others may write, a file that another user owns may have been planted there
-// to give the run its cursor and stamps.
-bool IsPlanted(const char* name, int fd) {
-  struct stat file {};
-  struct stat folder {};
-  if (fstat(fd, &file) != 0 || file.st_uid == geteuid()) return false;
-  if (stat(FolderOf(name).c_str(), &folder) != 0) return true;
-  return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+void CloseFolder(const Folder& folder) {
+  if (folder.fd != AT_FDCWD) close(folder.fd);
 }
 
-enum class Distrust { kNone, kLink, kPlantedFile };
+// Non-blocking, so that a FIFO in the file's place cannot hold the open up.
+int OpenInFolder(const Folder& folder, int flags) {
+  int fd;
+  do {
+    fd = openat(folder.fd, folder.base, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return AboveStandardStreams(fd);
+}
 
-// Opens the name itself, or the file that the running user's own link names; `*distrust` tells
-// of a link that may not be followed (or one changed while it was opened), or of a planted file.
-int OpenName(const char* name, int flags, Distrust* distrust) {
-  int fd = OpenRetrying(name, flags | O_NOFOLLOW);
-  if (fd >= 0 && IsPlanted(name, fd)) {
-    close(fd);
-    *distrust = Distrust::kPlantedFile;
+enum class Distrust { kNone, kLink, kLinkInSharedFolder, kMoreNames, kPlantedFile };
+
+// Only in a folder that no one else may change is a link followed, and only the running user's
+// own: elsewhere the name can be swapped for another link, or a link made by another user, between
+// any look at it and the open, and a run as root would write the file it names.
+int OpenLink(const Folder& folder, int flags, Distrust* distrust) {
+  if (folder.others_may_change) {
+    *distrust = Distrust::kLinkInSharedFolder;
     return -1;
   }
-  if (fd >= 0 || errno != ELOOP) return fd;
-  struct stat checked {};
-  struct stat now {};
-  if (!MayFollowLink(name, &checked)) {
+  struct stat link {};
+  if (fstatat(folder.fd, folder.base, &link, AT_SYMLINK_NOFOLLOW) != 0 ||
+      link.st_uid != RunningUser()) {
     *distrust = Distrust::kLink;
     return -1;
   }
-  fd = OpenRetrying(name, flags);
-  if (fd >= 0 && (lstat(name, &now) != 0 || now.st_ino != checked.st_ino ||
-                  now.st_dev != checked.st_dev || now.st_uid != checked.st_uid)) {
+  return OpenInFolder(folder, flags);
+}
+
+// What the open reached, never the name: in a folder that others may write, a file of another
+// user may have been planted to give the run its cursor and stamps; where others may change the
+// folder, a second name may be a hard link to a file that the run must not write.
+Distrust DistrustOf(const Folder& folder, const struct stat& file) {
+  if (file.st_uid != RunningUser() && folder.others_may_write) return Distrust::kPlantedFile;
+  if (folder.others_may_change && S_ISREG(file.st_mode) && file.st_nlink > 1) {
+    return Distrust::kMoreNames;
+  }
+  return Distrust::kNone;
+}
+
+// Opens the name in the folder, or the file that a link the checks allow names, and reads what
+// it reached into `*file`; `*distrust` tells why the name may not be used.
+int OpenName(const Folder& folder, int flags, Distrust* distrust, struct stat* file) {
+  int fd = OpenInFolder(folder, flags | O_NOFOLLOW);
+  if (fd < 0 && errno == ELOOP) fd = OpenLink(folder, flags, distrust);
+  if (fd < 0) return fd;
+  if (fstat(fd, file) != 0) {
+    int err = errno;
     close(fd);
-    *distrust = Distrust::kLink;
+    errno = err;
     return -1;
   }
-  return fd;
+  *distrust = DistrustOf(folder, *file);
+  if (*distrust == Distrust::kNone) return fd;
+  close(fd);
+  return -1;
 }
 
 // A regular file, or a character device that the user named (/dev/null): nothing that could
 // block or mislead a record's read or write, and no disk's blocks.
-Outcome Adopt(int fd, int refusal, FileHandle* handle) {
-  struct stat info {};
-  if (fstat(fd, &info) != 0) {
-    int err = errno;
-    close(fd);
-    return Failed(err, kOpen);
-  }
-  if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode)) {
+Outcome Adopt(int fd, const struct stat& file, int refusal, FileHandle* handle) {
+  if (!S_ISREG(file.st_mode) && !S_ISCHR(file.st_mode)) {
     close(fd);
     return {kPathFileAccessError, "not a regular file"};
   }
@@ -189,8 +225,14 @@ Outcome Adopt(int fd, int refusal, FileHandle* handle) {
 }
 
 Outcome Distrusted(Distrust distrust) {
-  if (distrust == Distrust::kLink) return {kPathFileAccessError, "a link that another user owns"};
-  return {kPathFileAccessError, "a file that another user owns, in a folder that others may write"};
+  constexpr const char* kWhy[] = {
+      "",
+      "a link that another user owns",
+      "a link, in a folder that others may change",
+      "a file with more than one name, in a folder that others may change",
+      "a file that another user owns, in a folder that others may write",
+  };
+  return {kPathFileAccessError, kWhy[static_cast<int>(distrust)]};
 }
 
 int Descriptor(FileHandle handle) { return static_cast<int>(handle.value); }
@@ -477,60 +519,82 @@ void WaitForKey() {
 
 namespace {
 
-// A folder that was removed while the program stood in it still answers stat, with no links
-// left; a file opened or made there fails as in a folder that does not exist.
-Outcome FolderGone(const char* name) {
-  struct stat folder {};
-  if (stat(FolderOf(name).c_str(), &folder) != 0) return Failed(errno, kOpen);
-  if (folder.st_nlink == 0) return Failed(ENOENT, kOpen);
-  return {};
-}
-
 // After the read-write open of `fd`: a narrower access where that one was refused, and the
 // file adopted.
-Outcome OpenNarrower(const char* name, int fd, Distrust distrust, FileHandle* handle) {
+Outcome OpenNarrower(const Folder& folder, int fd, Distrust distrust, struct stat* file,
+                     FileHandle* handle) {
   int refusal = 0;
   for (int flags : {O_WRONLY, O_RDONLY}) {
     if (fd >= 0 || distrust != Distrust::kNone || !IsAccessRefusal(errno)) break;
     if (refusal == 0) refusal = errno;
-    fd = OpenName(name, flags, &distrust);
+    fd = OpenName(folder, flags, &distrust, file);
   }
   if (distrust != Distrust::kNone) return Distrusted(distrust);
   if (fd < 0) return Failed(errno, kOpen);
-  return Adopt(fd, refusal, handle);
+  return Adopt(fd, *file, refusal, handle);
+}
+
+// The opens of the state file; each works in one folder, opened once.
+enum class OpenKind { kShared, kSharedIfPresent, kReading };
+
+// A file missing from a folder that was removed while the program stood in it fails as in a
+// folder that does not exist.
+Outcome OpenIn(const Folder& folder, OpenKind kind, FileHandle* handle, bool* missing) {
+  Distrust distrust = Distrust::kNone;
+  struct stat file {};
+  int flags = kind == OpenKind::kReading ? O_RDONLY : O_RDWR;
+  int fd = OpenName(folder, flags, &distrust, &file);
+  *missing = fd < 0 && distrust == Distrust::kNone && errno == ENOENT;
+  if (*missing && folder.gone) {
+    *missing = false;
+    return Failed(ENOENT, kOpen);
+  }
+  if (*missing && kind == OpenKind::kShared) {
+    fd = OpenName(folder, O_RDWR | O_CREAT, &distrust, &file);
+    if (fd < 0 && distrust == Distrust::kNone) return Failed(errno, kOpen);
+    *missing = false;
+    handle->created = fd >= 0;
+  }
+  if (*missing) return {0, strerror(ENOENT)};
+  if (kind == OpenKind::kReading) {
+    if (distrust != Distrust::kNone) return Distrusted(distrust);
+    if (fd < 0) return Failed(errno, kOpen);
+    return Adopt(fd, file, 0, handle);
+  }
+  return OpenNarrower(folder, fd, distrust, &file, handle);
+}
+
+Outcome OpenStateName(const char* name, OpenKind kind, FileHandle* handle, bool* missing) {
+  Send();
+  Folder folder;
+  *missing = false;
+  Outcome outcome = OpenFolder(name, &folder);
+  if (outcome.error == 0) outcome = OpenIn(folder, kind, handle, missing);
+  CloseFolder(folder);
+  if (outcome.error != 0) handle->created = false;
+  return outcome;
 }
 
 }  // namespace
 
 Outcome OpenSharedFile(const char* name, FileHandle* handle) {
-  Send();
-  Distrust distrust = Distrust::kNone;
-  bool created = false;
-  int fd = OpenName(name, O_RDWR, &distrust);
-  if (fd < 0 && distrust == Distrust::kNone && errno == ENOENT) {
-    fd = OpenName(name, O_RDWR | O_CREAT, &distrust);
-    if (fd < 0 && distrust == Distrust::kNone) return Failed(errno, kOpen);
-    created = fd >= 0;
-  }
-  Outcome outcome = OpenNarrower(name, fd, distrust, handle);
-  handle->created = created && outcome.error == 0;
-  return outcome;
+  bool missing = false;
+  return OpenStateName(name, OpenKind::kShared, handle, &missing);
 }
 
 Outcome OpenSharedFileIfPresent(const char* name, FileHandle* handle, bool* missing) {
-  Send();
-  Distrust distrust = Distrust::kNone;
-  int fd = OpenName(name, O_RDWR, &distrust);
-  *missing = fd < 0 && distrust == Distrust::kNone && errno == ENOENT;
-  if (*missing) return {};
-  return OpenNarrower(name, fd, distrust, handle);
+  Outcome outcome = OpenStateName(name, OpenKind::kSharedIfPresent, handle, missing);
+  return *missing ? Outcome{} : outcome;
 }
 
 // The effective user's right to add a name to the folder, as the open that creates it checks.
 Outcome ProbeCreate(const char* name) {
   Send();
-  Outcome gone = FolderGone(name);
-  if (gone.error != 0) return gone;
+  Folder folder;
+  Outcome outcome = OpenFolder(name, &folder);
+  CloseFolder(folder);
+  if (outcome.error != 0) return outcome;
+  if (folder.gone) return Failed(ENOENT, kOpen);
   if (faccessat(AT_FDCWD, FolderOf(name).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
     return Failed(errno, kOpen);
   }
@@ -544,18 +608,7 @@ Outcome ProbeWrite(FileHandle handle) {
 }
 
 Outcome OpenFileForReading(const char* name, FileHandle* handle, bool* missing) {
-  Send();
-  Distrust distrust = Distrust::kNone;
-  int fd = OpenName(name, O_RDONLY, &distrust);
-  *missing = fd < 0 && distrust == Distrust::kNone && errno == ENOENT;
-  if (*missing) {
-    Outcome gone = FolderGone(name);
-    *missing = gone.error == 0;
-    return *missing ? Outcome{0, strerror(ENOENT)} : gone;
-  }
-  if (distrust != Distrust::kNone) return Distrusted(distrust);
-  if (fd < 0) return Failed(errno, kOpen);
-  return Adopt(fd, 0, handle);
+  return OpenStateName(name, OpenKind::kReading, handle, missing);
 }
 
 std::string CurrentFolder() {

@@ -254,26 +254,63 @@ TEST(PosixTest, FifoInTheStateFilesPlaceFailsAtOnce) {
   }
 }
 
-// A link is followed only when the running user owns it, whoever owns the folder and whoever
-// may write it; otherwise nothing is written, through it or anywhere.
-TEST(PosixTest, LinksThatAnotherUserOwnsAreNotFollowed) {
+constexpr char kSharedFolderLink[] =
+    "tavisel: Tavisel.dat: a link, in a folder that others may change\n";
+
+// A link is followed only in a folder that no one but the running user may change, and only when
+// that user owns it; otherwise nothing is written, through it or anywhere. These folders are the
+// running user's own.
+TEST(PosixTest, LinksAreFollowedOnlyInTheUsersOwnFolder) {
+  const struct {
+    int folder_mode;
+    bool followed;
+  } cases[] = {{0755, true}, {0700, true}, {0775, false}, {0757, false}, {01777, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder_mode);
+    TempDir dir;
+    TempDir elsewhere;
+    std::string target = elsewhere.File("state");
+    WriteFile(target, "");
+    std::filesystem::create_symlink(target, dir.File("Tavisel.dat"));
+    std::filesystem::permissions(dir.path, std::filesystem::perms(c.folder_mode));
+    RunResult result = RunTavisel(dir.path, BackupRun());
+    std::filesystem::permissions(dir.path, std::filesystem::perms(0700));
+    if (c.followed) {
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(ReadFile(target), kFirstRunFile);
+      continue;
+    }
+    EXPECT_EQ(result.status, 75);
+    EXPECT_EQ(result.errors, kSharedFolderLink);
+    EXPECT_EQ(ReadFile(target), "");
+    EXPECT_FALSE(testing_support::Exists(dir.File("ran")));
+  }
+}
+
+// Where another user owns the link or the folder, the link is not followed either, dangling or
+// not: a link that another user made could make a run as root write any file.
+TEST(PosixTest, LinksOfOtherUsersOrInTheirFoldersAreNotFollowed) {
   if (!testing_support::RunningAsRoot()) GTEST_SKIP() << "needs root to give links to others";
+  constexpr char kOthersLink[] = "tavisel: Tavisel.dat: a link that another user owns\n";
   struct {
     const char* name;
     int folder_mode;
     int folder_owner;
     int link_owner;
     bool dangling;
-    bool followed;
+    const char* refusal;
   } cases[] = {
-      {"another user's link, folder all may write", 0777, 0, kNobody, false, false},
-      {"another user's link, sticky folder", 01777, 0, kNobody, false, false},
-      {"another user's dangling link", 0777, 0, kNobody, true, false},
+      {"another user's link, folder all may write", 0777, 0, kNobody, false, kSharedFolderLink},
+      {"another user's link, sticky folder", 01777, 0, kNobody, false, kSharedFolderLink},
+      {"another user's dangling link", 0777, 0, kNobody, true, kSharedFolderLink},
       {"the folder owner's link, folder only its owner writes", 0755, kNobody, kNobody, false,
-       false},
-      {"the folder owner's link, folder its group writes", 0775, kNobody, kNobody, false, false},
-      {"another user's link, folder only root writes", 0755, 0, kNobody, false, false},
-      {"the running user's link, folder all may write", 0777, kNobody, 0, false, true},
+       kSharedFolderLink},
+      {"the folder owner's link, folder its group writes", 0775, kNobody, kNobody, false,
+       kSharedFolderLink},
+      {"another user's link, folder only root writes", 0755, 0, kNobody, false, kOthersLink},
+      {"the running user's link, another user's folder", 0755, kNobody, 0, false,
+       kSharedFolderLink},
+      {"the running user's link, folder all may write", 0777, 0, 0, false, kSharedFolderLink},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -285,13 +322,8 @@ TEST(PosixTest, LinksThatAnotherUserOwnsAreNotFollowed) {
     testing_support::ChangeOwner(dir.path, c.folder_owner);
     testing_support::MakeLink(target, dir.File("Tavisel.dat"), c.link_owner);
     RunResult result = RunTavisel(dir.path, BackupRun());
-    if (c.followed) {
-      EXPECT_EQ(result.status, 0);
-      EXPECT_EQ(ReadFile(target), kFirstRunFile);
-      continue;
-    }
     EXPECT_EQ(result.status, 75);
-    EXPECT_EQ(result.errors, "tavisel: Tavisel.dat: a link that another user owns\n");
+    EXPECT_EQ(result.errors, c.refusal);
     EXPECT_EQ(testing_support::Exists(target), !c.dangling);
     if (!c.dangling) {
       EXPECT_EQ(ReadFile(target), "precious\n");
@@ -341,6 +373,79 @@ TEST(PosixTest, StateFileThatAnotherUserPlantedIsRefused) {
       }
     }
   }
+}
+
+// A second name may be a hard link to a file that the run must not write (where the system lets
+// anyone link any file, or as root): where others may change the folder, no mode reads or writes
+// a file with more than one name. In the user's own folder their own hard links still work.
+TEST(PosixTest, FileWithMoreNamesIsRefusedWhereOthersMayChangeTheFolder) {
+  const std::string kPrecious = ControlRecord(" 13  ") + kZeros + kZeros + " 7613 615 ";
+  const struct {
+    int folder_mode;
+    bool refused;
+  } cases[] = {{0755, false}, {0775, true}, {0777, true}, {01777, true}};
+  const std::vector<std::vector<std::string>> modes = {
+      {"echo @ > ran"}, {"/HISTORY"}, {"--check=1d"}, {"--dry-run", "echo @"}, {"--list"}};
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& args : modes) {
+      SCOPED_TRACE(std::to_string(c.folder_mode) + ", " + args[0]);
+      TempDir dir;
+      TempDir elsewhere;
+      std::string precious = elsewhere.File("precious");
+      WriteFile(precious, kPrecious);
+      std::filesystem::create_hard_link(precious, dir.File("Tavisel.dat"));
+      std::filesystem::permissions(dir.path, std::filesystem::perms(c.folder_mode));
+      RunOptions options = BackupRun();
+      options.args = args;
+      RunResult result = RunTavisel(dir.path, options);
+      std::filesystem::permissions(dir.path, std::filesystem::perms(0700));
+      bool told = result.errors.find(
+                      "tavisel: Tavisel.dat: a file with more than one name, in a "
+                      "folder that others may change\n") != std::string::npos;
+      EXPECT_EQ(told, c.refused) << result.errors;
+      if (!c.refused) continue;
+      EXPECT_NE(result.status, 0);
+      EXPECT_EQ(ReadFile(precious), kPrecious);
+      EXPECT_FALSE(testing_support::Exists(dir.File("ran")));
+    }
+  }
+}
+
+// Another user who may change the folder swaps the state file's name with a link of theirs to
+// a file the run must not write, over and over: whichever the name holds when the run opens it,
+// the run never writes through the link and the check never reads the file it names. Here the
+// folder is the running user's own but its group may write it, which makes it as open to
+// others.
+TEST(PosixTest, NameSwappedForALinkWhileRunsOpenItNeverReachesTheLinkedFile) {
+  const std::string kStale = ControlRecord(" 17  ") + "19989 615 " + "19989 615 ";
+  const std::string kFresh = ControlRecord(" 17  ") + "20080 600 " + "20080 600 ";
+  TempDir dir;
+  TempDir elsewhere;
+  std::string linked = elsewhere.File("fresh");
+  WriteFile(linked, kFresh);
+  WriteFile(dir.File("Tavisel.dat"), kStale);
+  // As root the link is another user's, as the attacker's would be.
+  testing_support::MakeLink(linked, dir.File("decoy"), kNobody);
+  std::filesystem::permissions(dir.path, std::filesystem::perms(0775));
+  int swapper = testing_support::StartSwappingNames(dir.File("Tavisel.dat"), dir.File("decoy"));
+  // The checks come first, while the real file is stale; the backup runs then stamp it.
+  RunOptions check;
+  check.args = {"--check", "36h"};
+  check.clock = "2026-12-22 10:15:00";
+  for (int run = 0; run < 300; ++run) {
+    RunResult checked = RunTavisel(dir.path, check);
+    EXPECT_NE(checked.status, 0) << checked.output;
+  }
+  RunOptions backup = BackupRun("true @");
+  backup.clock = check.clock;
+  std::set<int> statuses;
+  for (int run = 0; run < 300; ++run) statuses.insert(RunTavisel(dir.path, backup).status);
+  testing_support::StopChild(swapper);
+  std::filesystem::permissions(dir.path, std::filesystem::perms(0700));
+  EXPECT_EQ(ReadFile(linked), kFresh);
+  // The run either used the real file or refused the link; a swap after the command may also
+  // leave the stamp unwritten (53).
+  for (int status : statuses) EXPECT_TRUE(status == 0 || status == 75 || status == 53) << status;
 }
 
 // A block device would take the records into its first blocks: a disk or a partition named in

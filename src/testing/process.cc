@@ -1,6 +1,8 @@
 #include "testing/process.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <grp.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -16,6 +18,18 @@ int WaitForChild(int child) {
   int status = 0;
   if (waitpid(child, &status, 0) != child) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int StartSwappingNames(const std::string& first, const std::string& second) {
+  return RunInChild([&first, &second] {
+    for (;;) renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE);
+    return 0;
+  });
+}
+
+void StopChild(int child) {
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
 }
 
 bool GiveUpRoot(int id) {

@@ -22,6 +22,13 @@ int RunInChild(Work work) {
 /// Waits for the child to end: its exit status, or -1 when a signal ended it or it is no child.
 int WaitForChild(int child);
 
+/// Starts a child that swaps two names, each for the other in one step, over and over until it is
+/// stopped, as a user who may change their folder could; gives its id.
+int StartSwappingNames(const std::string& first, const std::string& second);
+
+/// Ends a child at once and collects it.
+void StopChild(int child);
+
 /// When the tests run as root, makes this process the user and group `id`, with no other
 /// groups, for good; false when that fails.
 bool GiveUpRoot(int id);
