@@ -291,6 +291,11 @@ RunResult RunTavisel(const std::string& dir, const RunOptions& options) {
     if (out.kind == StdoutTarget::kGoneTerminal) GiveGoneTerminal(STDOUT_FILENO);
     if (out.kind != StdoutTarget::kClosedPipe) close(pipe_fds[0]);
     close(err_fds[0]);
+    // Only the standard streams stay, so that a command that outlives the program holds the
+    // pipes only where it keeps them.
+    close(pipe_fds[1]);
+    close(err_fds[1]);
+    if (input > STDERR_FILENO) close(input);
     if (out.kind == StdoutTarget::kNone) close(STDOUT_FILENO);
     Exec(dir, run);
   }
