@@ -52,7 +52,8 @@ std::string StampLastRun() {
   return FieldA() + FieldB();
 }
 
-// Another run's command may still be writing the code's target: this run then leaves both alone.
+// Another run's command may still be writing the code's target, even where that run is gone:
+// this run then leaves both alone.
 void HoldCode(const Turn& turn) {
   if (TryLockCode(turn.code - '0')) return;
   RunError(kPermissionDenied, std::string(kStateFileName) + ": code " + turn.code +
@@ -68,8 +69,10 @@ struct Claim {
 
 // The code's target is about to change, so until the command has ended well its record claims
 // no copy; the claim is on the disk before the command starts, or the command does not start.
-Claim ClearCodeRecord(int32_t record) {
+// The code is taken in the same lock, so that no other run takes it between.
+Claim ClaimCode(const Turn& turn, int32_t record) {
   LockStateFile();
+  HoldCode(turn);
   Claim claim;
   claim.earlier = ReadRecordImage(record);
   SetNeverUsedFields();
@@ -95,6 +98,11 @@ bool StillCleared(int32_t record, const Claim& claim) {
 // The state file stays open while the command runs, so that the stamp goes to the file whose
 // record was cleared, and to nothing else that has its name by then.
 void PutCodeRecord(int32_t record, const Claim& claim, const std::string& bytes, char code) {
+  // A copy on the state file's own disk is there before its record says it is complete.
+  platform::Outcome synced = SyncStateFileSystem();
+  if (synced.error != 0) {
+    CopyNotRecorded(synced.error, "the disk did not take what was written: " + synced.reason, code);
+  }
   if (!TryLockStateFile(kStampLockWaitMs)) {
     CopyNotRecorded(kPermissionDenied, "another program holds its lock", code);
   }
@@ -165,8 +173,7 @@ int RunBackup(std::string command_text) {
   WarnOfTemplate(command_template, code);
   if (!NamesACode(command_template)) return RunWithoutCode(command_text);
   int32_t record = CodeRecord(code - '0');
-  HoldCode(turn);
-  Claim claim = ClearCodeRecord(record);
+  Claim claim = ClaimCode(turn, record);
   platform::CommandEnd end;
   platform::Outcome outcome = RunCommandLine(command_text, &end);
   if (outcome.error != 0) {

@@ -46,13 +46,14 @@ TEST(BackupRunCallsTest, FirstRunLocksEachWriteAndSyncsTheClearedRecordBeforeThe
       "lock",
       "write 10 [" + kStamp + "]",
       "unlock",
-      "lock-code 1",
       "lock",
+      "lock-code 1",
       "write 30 [    0    0]",
       "sync",
       "read 30",
       "unlock",
       "run true 1",
+      "sync-fs",
       "lock",
       "same-file",
       "read 30",
@@ -129,7 +130,8 @@ TEST(BackupRunCallsTest, SyncOrStatusThatFailsClaimsNoCopy) {
 
 // The copy is made when the stamp is due, so its lock may wait ten times as long as the run's
 // start; when it still cannot write, or the file is no longer the one whose record was cleared,
-// it writes nothing, says that the copy was made, and fails. The record claims no copy.
+// or the disk did not take what the command wrote, it writes nothing, says that the copy was
+// made, and fails. A look at the name that fails is its own failure. The record claims no copy.
 TEST(BackupRunCallsTest, StampThatCannotBeWrittenSaysTheCopyWasMade) {
   StartSystem("");
   RunProgramToEnd({"tavisel", "true @"});
@@ -138,7 +140,8 @@ TEST(BackupRunCallsTest, StampThatCannotBeWrittenSaysTheCopyWasMade) {
     waits.push_back(lock.offset);
   }
   EXPECT_EQ(waits, (std::vector<int64_t>{3000, 3000, 3000, 30000}));
-  size_t stamp_lock = memory_platform::IndexOfCall("run true 1") + 1;
+  size_t sync = memory_platform::IndexOfCall("sync-fs");
+  size_t stamp_lock = memory_platform::IndexOfCall("run true 1") + 2;
   size_t same_file = memory_platform::IndexOfCall("same-file");
   const std::string kMade = "; the copy with code 1 was made but could not be recorded\n";
   const std::string kReplaced =
@@ -162,6 +165,18 @@ TEST(BackupRunCallsTest, StampThatCannotBeWrittenSaysTheCopyWasMade) {
        "tavisel: Tavisel.dat: another program holds its lock" + kMade,
        kCleared},
       {"name names another file", {same_file}, {}, kFileNotFound, kReplaced, kCleared},
+      {"the name cannot be looked at",
+       {same_file, memory_platform::FaultKind::kCallFails},
+       {},
+       kDeviceIoError,
+       "tavisel: Tavisel.dat: Input/output error\n",
+       kCleared},
+      {"the disk does not take the copy",
+       {sync},
+       {},
+       kDeviceIoError,
+       "tavisel: Tavisel.dat: the disk did not take what was written: Input/output error" + kMade,
+       kCleared},
       {"file emptied", {}, {FileChange{stamp_lock, ""}}, kFileNotFound, kReplaced, ""},
   };
   for (const Case& c : kCases) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -199,7 +200,7 @@ TEST(BackupRunTest, SignalToEndTheRunGoesOnToTheCommand) {
            kNoCopy,
        "    0    0"},
       {"the command catches SIGHUP",
-       ": @; trap 'echo caught >&2; exit 0' HUP; touch started; while :; do sleep 0.1; done",
+       ": @; trap 'echo caught >&2; exit 0' HUP; touch started; while :; do :; done",
        SIGHUP,
        {},
        128 + 1,
@@ -489,13 +490,98 @@ TEST(BackupRunTest, CommandLongerThan124BytesDoesNotRun) {
   EXPECT_EQ(ReadFile(dir.File("args")), "-c\n" + fits + "\n");
 }
 
+// Ctrl-C on the terminal reaches the command, which stays in the terminal's foreground group,
+// and the run ends with its status, without a report.
 TEST(BackupRunTest, InterruptKeyEndsTheCommandNotTheProgram) {
   TempDir dir;
-  RunOptions options = BackupOptions("/bin/sh", {"touch started; sleep 20"});
-  options.interrupt_when = "started";
-  RunResult result = RunTavisel(dir.path, options);
+  RunOptions options = BackupOptions("/bin/sh", {"echo started; sleep 20"});
+  RunResult result = testing_support::RunOnTerminal(dir.path, options, {{"started\r\n", "\x03"}});
   EXPECT_EQ(result.status, 128 + 2);
   EXPECT_EQ(result.output.find(" in module "), std::string::npos);
+}
+
+// The process group of the command's shell (field 5 of its stat line) beside that of the run:
+// the same in a terminal's foreground, its own elsewhere.
+TEST(BackupRunTest, CommandLeadsAProcessGroupOfItsOwnOutOfATerminalsForeground) {
+  const std::string kGroups =
+      "cut -d' ' -f5 /proc/$$/stat >groups; cut -d' ' -f5 /proc/$PPID/stat >>groups; echo $$ "
+      ">>groups";
+  for (bool on_terminal : {true, false}) {
+    SCOPED_TRACE(on_terminal);
+    TempDir dir;
+    RunOptions options = BackupOptions("/bin/sh", {kGroups});
+    RunResult result = on_terminal ? testing_support::RunOnTerminal(dir.path, options)
+                                   : RunTavisel(dir.path, options);
+    EXPECT_EQ(result.status, 0);
+    std::istringstream groups(ReadFile(dir.File("groups")));
+    std::string command_group, run_group, command_pid;
+    groups >> command_group >> run_group >> command_pid;
+    EXPECT_EQ(command_group == run_group, on_terminal);
+    EXPECT_EQ(command_group == command_pid, !on_terminal);
+  }
+}
+
+bool AwaitFile(const std::string& path) {
+  for (int tries = 0; tries < 1000 && !testing_support::Exists(path); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return testing_support::Exists(path);
+}
+
+// SIGTERM to a run out of a terminal (cron, a service) ends every process of its command: in
+// the README's template the copy is made by a child of the shell, and nothing of it writes on
+// after the run has ended. Here `cp` is a stand-in that notes its process and its shell's,
+// then waits.
+TEST(BackupRunTest, SignalToEndTheRunEndsEveryProcessOfTheCommand) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.File("bin"));
+  std::filesystem::create_directories(dir.File("docs"));
+  WriteFile(dir.File("bin/cp"), "#!/bin/sh\necho $$ $PPID >pids\nexec sleep 30\n");
+  std::filesystem::permissions(dir.File("bin/cp"), std::filesystem::perms(0755));
+  RunOptions options = BackupOptions("/bin/sh", {"rm -rf backup/set-@ && cp -a docs backup/set-@"});
+  options.env.push_back("PATH=" + dir.File("bin") + ":/usr/bin:/bin");
+  options.signal_when = "pids";
+  options.signal = SIGTERM;
+  RunResult result = RunTavisel(dir.path, options);
+  EXPECT_EQ(result.status, 128 + 15);
+  std::istringstream pids(ReadFile(dir.File("pids")));
+  int copy = 0, shell = 0;
+  pids >> copy >> shell;
+  ASSERT_GT(copy, 0);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_FALSE(testing_support::ProcessRuns(copy));
+  EXPECT_FALSE(testing_support::ProcessRuns(shell));
+}
+
+// A run killed outright leaves its command running: the code stays taken while any process of
+// that command lives, so the run that comes to the same code five runs later fails with 70
+// instead of writing the same target at once, and no list shows the code meanwhile. Once the
+// command has ended, the code is free again.
+TEST(BackupRunTest, KilledRunsCommandKeepsItsCodeTakenWhileItRuns) {
+  TempDir dir;
+  RunOptions first = BackupOptions(
+      "/bin/sh", {"exec >/dev/null 2>&1; touch started; for i in 1 2 3 4 5 6; do echo $i "
+                  ">>target-@; sleep 0.5; done; touch finished"});
+  first.kill_when = "started";
+  RunTavisel(dir.path, first);
+  for (int run = 2; run <= 5; ++run) {
+    EXPECT_EQ(RunTavisel(dir.path, BackupOptions("/bin/sh", {"true @"})).status, 0);
+  }
+  RunResult sixth = RunTavisel(dir.path, BackupOptions("/bin/sh", {"echo @ >>target-@"}));
+  RunOptions list;
+  list.args = {"--list"};
+  RunResult listed = RunTavisel(dir.path, list);
+  EXPECT_FALSE(testing_support::Exists(dir.File("finished")));
+  EXPECT_EQ(sixth.status, 70);
+  EXPECT_EQ(sixth.errors,
+            "tavisel: Tavisel.dat: code 1 is in use by another run's command; position 6 is "
+            "passed over\n");
+  EXPECT_EQ(listed.output.rfind("1\t", 0), std::string::npos) << listed.output;
+  EXPECT_NE(listed.output.find("2\t"), std::string::npos) << listed.output;
+  ASSERT_TRUE(AwaitFile(dir.File("finished")));
+  // Positions 7 to 10 take codes 2, 3, 4 and 6; position 11 takes code 1 again.
+  for (int run = 7; run <= 10; ++run) RunTavisel(dir.path, BackupOptions("/bin/sh", {"true @"}));
+  EXPECT_EQ(RunTavisel(dir.path, BackupOptions("/bin/sh", {"true @"})).status, 0);
 }
 
 TEST(BackupRunTest, OtherModesBetweenRunsDoNotMoveTheRotation) {

@@ -78,8 +78,12 @@ void WaitForKey();
 /// An open file. Only the platform source looks inside.
 struct FileHandle {
   intptr_t value = -1;
-  int refusal = 0;       ///< why read-write access was refused, when a narrower one was taken
-  bool created = false;  ///< the open made the file, which was missing
+  int refusal = 0;            ///< why read-write access was refused, when a narrower one was taken
+  bool created = false;       ///< the open made the file, which was missing
+  bool through_link = false;  ///< the name was a link, which the open followed
+  uint64_t device = 0;        ///< with `inode`, what file the open reached
+  uint64_t inode = 0;
+  intptr_t command_value = -1;  ///< the descriptor of a code's lock, which the command inherits
 };
 
 /// What a system call gave: 0 or the program's error number, and the system's reason.
@@ -126,24 +130,30 @@ Outcome CutFile(FileHandle handle, int64_t length);
 /// Puts what was written to the file on the disk before it returns.
 Outcome SyncFile(FileHandle handle);
 
-/// What LockFile achieved.
+/// What a lock call found.
 enum class LockState { kLocked, kHeldElsewhere, kUnsupported };
 
 /// Takes the advisory lock of the file, waiting at most `wait_ms` for another holder to let it
-/// go. Programs that do not lock are never denied reading or writing.
-LockState LockFile(FileHandle handle, int wait_ms);
+/// go; `*state` tells what came of it. Programs that do not lock are never denied reading or
+/// writing. Fails where the lock call fails for another reason than a holder or no locks.
+Outcome LockFile(FileHandle handle, int wait_ms, LockState* state);
 
 /// Lets the advisory lock of the file go.
 void UnlockFile(FileHandle handle);
 
-/// Takes, without waiting, the advisory lock of one backup code (0 to 9) in the file: a byte of
-/// its own far beyond the records, held by this open of the file until it is closed. The
-/// command never inherits it.
-LockState LockCode(FileHandle handle, int code);
+/// Takes, without waiting, the lock of one backup code (0 to 9) of the open file `name`, held
+/// until the command and every process it started have let it go: a byte of its own far beyond
+/// the records, locked through a read-only descriptor that the command inherits. Call it under
+/// the file's lock; fails as LockFile does, and where `name` no longer names the open file.
+Outcome LockCode(FileHandle* handle, const char* name, int code, LockState* state);
 
-/// Whether `name` still names the open file, and not another file or nothing (or nothing that
-/// the program may look at).
-bool IsSameFile(FileHandle handle, const char* name);
+/// Tells in `*same` whether `name` still names the open file, and not another file or nothing;
+/// fails where the system cannot tell.
+Outcome IsSameFile(FileHandle handle, const char* name, bool* same);
+
+/// Puts on the disk what was written to the file system that holds the file, which a copy made
+/// there shares; where a system has no such call, every file system.
+Outcome SyncFileSystem(FileHandle handle);
 
 /// Closes a file.
 void CloseFile(FileHandle handle);

@@ -192,12 +192,20 @@ Distrust DistrustOf(const Folder& folder, const struct stat& file) {
   return Distrust::kNone;
 }
 
+// What an open reached.
+struct Reached {
+  struct stat file {};
+  bool through_link = false;
+};
+
 // Opens the name in the folder, or the file that a link the checks allow names, and reads what
-// it reached into `*file`; `*distrust` tells why the name may not be used.
-int OpenName(const Folder& folder, int flags, Distrust* distrust, struct stat* file) {
+// it reached into `*reached`; `*distrust` tells why the name may not be used.
+int OpenName(const Folder& folder, int flags, Distrust* distrust, Reached* reached) {
   int fd = OpenInFolder(folder, flags | O_NOFOLLOW);
-  if (fd < 0 && errno == ELOOP) fd = OpenLink(folder, flags, distrust);
+  reached->through_link = fd < 0 && errno == ELOOP;
+  if (reached->through_link) fd = OpenLink(folder, flags, distrust);
   if (fd < 0) return fd;
+  struct stat* file = &reached->file;
   if (fstat(fd, file) != 0) {
     int err = errno;
     close(fd);
@@ -212,7 +220,8 @@ int OpenName(const Folder& folder, int flags, Distrust* distrust, struct stat* f
 
 // A regular file, or a character device that the user named (/dev/null): nothing that could
 // block or mislead a record's read or write, and no disk's blocks.
-Outcome Adopt(int fd, const struct stat& file, int refusal, FileHandle* handle) {
+Outcome Adopt(int fd, const Reached& reached, int refusal, FileHandle* handle) {
+  const struct stat& file = reached.file;
   if (!S_ISREG(file.st_mode) && !S_ISCHR(file.st_mode)) {
     close(fd);
     return {kPathFileAccessError, "not a regular file"};
@@ -221,6 +230,9 @@ Outcome Adopt(int fd, const struct stat& file, int refusal, FileHandle* handle) 
   fcntl(fd, F_SETFL, 0);
   handle->value = fd;
   handle->refusal = refusal;
+  handle->device = static_cast<uint64_t>(file.st_dev);
+  handle->inode = static_cast<uint64_t>(file.st_ino);
+  handle->through_link = reached.through_link;
   return {};
 }
 
@@ -521,17 +533,17 @@ namespace {
 
 // After the read-write open of `fd`: a narrower access where that one was refused, and the
 // file adopted.
-Outcome OpenNarrower(const Folder& folder, int fd, Distrust distrust, struct stat* file,
+Outcome OpenNarrower(const Folder& folder, int fd, Distrust distrust, Reached* reached,
                      FileHandle* handle) {
   int refusal = 0;
   for (int flags : {O_WRONLY, O_RDONLY}) {
     if (fd >= 0 || distrust != Distrust::kNone || !IsAccessRefusal(errno)) break;
     if (refusal == 0) refusal = errno;
-    fd = OpenName(folder, flags, &distrust, file);
+    fd = OpenName(folder, flags, &distrust, reached);
   }
   if (distrust != Distrust::kNone) return Distrusted(distrust);
   if (fd < 0) return Failed(errno, kOpen);
-  return Adopt(fd, *file, refusal, handle);
+  return Adopt(fd, *reached, refusal, handle);
 }
 
 // The opens of the state file; each works in one folder, opened once.
@@ -541,16 +553,16 @@ enum class OpenKind { kShared, kSharedIfPresent, kReading };
 // folder that does not exist.
 Outcome OpenIn(const Folder& folder, OpenKind kind, FileHandle* handle, bool* missing) {
   Distrust distrust = Distrust::kNone;
-  struct stat file {};
+  Reached reached;
   int flags = kind == OpenKind::kReading ? O_RDONLY : O_RDWR;
-  int fd = OpenName(folder, flags, &distrust, &file);
+  int fd = OpenName(folder, flags, &distrust, &reached);
   *missing = fd < 0 && distrust == Distrust::kNone && errno == ENOENT;
   if (*missing && folder.gone) {
     *missing = false;
     return Failed(ENOENT, kOpen);
   }
   if (*missing && kind == OpenKind::kShared) {
-    fd = OpenName(folder, O_RDWR | O_CREAT, &distrust, &file);
+    fd = OpenName(folder, O_RDWR | O_CREAT, &distrust, &reached);
     if (fd < 0 && distrust == Distrust::kNone) return Failed(errno, kOpen);
     *missing = false;
     handle->created = fd >= 0;
@@ -559,9 +571,9 @@ Outcome OpenIn(const Folder& folder, OpenKind kind, FileHandle* handle, bool* mi
   if (kind == OpenKind::kReading) {
     if (distrust != Distrust::kNone) return Distrusted(distrust);
     if (fd < 0) return Failed(errno, kOpen);
-    return Adopt(fd, file, 0, handle);
+    return Adopt(fd, reached, 0, handle);
   }
-  return OpenNarrower(folder, fd, distrust, &file, handle);
+  return OpenNarrower(folder, fd, distrust, &reached, handle);
 }
 
 Outcome OpenStateName(const char* name, OpenKind kind, FileHandle* handle, bool* missing) {
@@ -682,19 +694,74 @@ Outcome SyncFile(FileHandle handle) {
   return result != 0 ? Failed(errno, kTransfer) : Outcome{};
 }
 
+namespace {
+
+// A file system without locks, or a kernel without the lock calls, answers so; any other
+// failure of a lock call is a failure of the run.
+bool HasNoLocks(int err) {
+  return err == ENOLCK || err == EOPNOTSUPP || err == ENOSYS || err == EINVAL;
+}
+
+Outcome LockFailed(int err, LockState* state) {
+  if (!HasNoLocks(err)) return Failed(err, kTransfer);
+  *state = LockState::kUnsupported;
+  return {};
+}
+
+int FcntlRetrying(int fd, int command, struct flock* range) {
+  int result;
+  do {
+    result = fcntl(fd, command, range);
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
+struct flock CodeByte(int code, short type) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = kFirstCodeLockByte + code;
+  range.l_len = 1;
+  return range;
+}
+
+// The file again, read-only and for the command to inherit, reached as the open reached it and
+// taken only where it is the very file that is open.
+Outcome OpenForTheCommand(const FileHandle& handle, const char* name, int* fd) {
+  int flags = O_RDONLY | O_NOCTTY | O_NONBLOCK | (handle.through_link ? 0 : O_NOFOLLOW);
+  do {
+    *fd = open(name, flags);
+  } while (*fd < 0 && errno == EINTR);
+  if (*fd < 0) return Failed(errno, kTransfer);
+  struct stat file {};
+  if (fstat(*fd, &file) == 0 && static_cast<uint64_t>(file.st_dev) == handle.device &&
+      static_cast<uint64_t>(file.st_ino) == handle.inode) {
+    return {};
+  }
+  close(*fd);
+  *fd = -1;
+  return {kFileNotFound, "removed, renamed or replaced since it was opened"};
+}
+
+}  // namespace
+
 // flock, not fcntl locks: an fcntl lock belongs to the process and goes with the close of any
 // descriptor of the file, while a flock lock belongs to this one open of it.
-LockState LockFile(FileHandle handle, int wait_ms) {
+Outcome LockFile(FileHandle handle, int wait_ms, LockState* state) {
   Send();
   long waited_ns = 0;
+  *state = LockState::kLocked;
   while (flock(Descriptor(handle), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return LockState::kUnsupported;
-    if (waited_ns >= wait_ms * 1000000L) return LockState::kHeldElsewhere;
+    if (errno != EWOULDBLOCK) return LockFailed(errno, state);
+    if (waited_ns >= wait_ms * 1000000L) {
+      *state = LockState::kHeldElsewhere;
+      return {};
+    }
     Pause(kLockPollNanoseconds);
     waited_ns += kLockPollNanoseconds;
   }
-  return LockState::kLocked;
+  return {};
 }
 
 void UnlockFile(FileHandle handle) {
@@ -702,34 +769,65 @@ void UnlockFile(FileHandle handle) {
   flock(Descriptor(handle), LOCK_UN);
 }
 
-// An open file description's lock, not a process's: it stays with this open of the file, which
-// the command does not inherit, and no other descriptor's close lets it go.
-LockState LockCode(FileHandle handle, int code) {
+// An open file description's read lock, held through a descriptor that the command inherits: it
+// lasts while any process of the command keeps that descriptor, even after this program is
+// gone, and a run that wants the code asks whether a write lock could be had. The file's lock
+// makes the question and the taking one step.
+Outcome LockCode(FileHandle* handle, const char* name, int code, LockState* state) {
   Send();
-  struct flock range {};
-  range.l_type = F_WRLCK;
-  range.l_whence = SEEK_SET;
-  range.l_start = kFirstCodeLockByte + code;
-  range.l_len = 1;
-  int result;
-  do {
-    result = fcntl(Descriptor(handle), F_OFD_SETLK, &range);
-  } while (result != 0 && errno == EINTR);
-  if (result == 0) return LockState::kLocked;
-  return errno == EAGAIN || errno == EACCES ? LockState::kHeldElsewhere : LockState::kUnsupported;
+  *state = LockState::kLocked;
+  int fd = -1;
+  Outcome outcome = OpenForTheCommand(*handle, name, &fd);
+  if (outcome.error != 0) return outcome;
+  struct flock asked = CodeByte(code, F_WRLCK);
+  struct flock taken = CodeByte(code, F_RDLCK);
+  if (FcntlRetrying(fd, F_OFD_GETLK, &asked) != 0 || FcntlRetrying(fd, F_OFD_SETLK, &taken) != 0) {
+    int err = errno;
+    close(fd);
+    if (err == EAGAIN || err == EACCES) {
+      *state = LockState::kHeldElsewhere;
+      return {};
+    }
+    return LockFailed(err, state);
+  }
+  if (asked.l_type != F_UNLCK) {
+    close(fd);
+    *state = LockState::kHeldElsewhere;
+    return {};
+  }
+  handle->command_value = fd;
+  return {};
 }
 
-bool IsSameFile(FileHandle handle, const char* name) {
+Outcome IsSameFile(FileHandle handle, const char* name, bool* same) {
   Send();
-  struct stat open_file {};
   struct stat named {};
-  if (fstat(Descriptor(handle), &open_file) != 0 || stat(name, &named) != 0) return false;
-  return named.st_dev == open_file.st_dev && named.st_ino == open_file.st_ino;
+  *same = false;
+  if (stat(name, &named) != 0) {
+    // Only a name that names nothing, or names no file the program may look at, is another
+    // file; any other failure is the system's.
+    if (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == ELOOP) return {};
+    return Failed(errno, kTransfer);
+  }
+  *same = static_cast<uint64_t>(named.st_dev) == handle.device &&
+          static_cast<uint64_t>(named.st_ino) == handle.inode;
+  return {};
+}
+
+// syncfs puts the whole file system on the disk, the command's copy with it where it lies
+// there; without it, sync puts every file system there.
+Outcome SyncFileSystem(FileHandle handle) {
+  Send();
+  if (syncfs(Descriptor(handle)) == 0) return {};
+  if (errno != ENOSYS) return Failed(errno, kTransfer);
+  sync();
+  return {};
 }
 
 void CloseFile(FileHandle handle) {
   Send();
   close(Descriptor(handle));
+  if (handle.command_value >= 0) close(static_cast<int>(handle.command_value));
 }
 
 namespace {
@@ -746,13 +844,27 @@ const char* InterpreterPath() {
 constexpr int kPassedToTheCommand[] = {SIGTERM, SIGHUP};
 
 volatile sig_atomic_t g_command_pid = 0;
+volatile sig_atomic_t g_command_leads_group = 0;
 volatile sig_atomic_t g_passed_on = 0;
 
+// To a command in a process group of its own, the signal goes to every process of it, so that
+// none writes on after the run has ended.
 void PassToTheCommand(int signal_number) {
   int err = errno;
   if (g_passed_on == 0) g_passed_on = signal_number;
-  if (g_command_pid > 0) kill(static_cast<pid_t>(g_command_pid), signal_number);
+  pid_t pid = static_cast<pid_t>(g_command_pid);
+  if (pid > 0) kill(g_command_leads_group ? -pid : pid, signal_number);
   errno = err;
+}
+
+// In the foreground of a terminal the command stays in the terminal's process group, as with
+// system(3), so that the keys that interrupt or stop a job reach it.
+bool InTerminalForeground() {
+  pid_t own = getpgrp();
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (tcgetpgrp(fd) == own) return true;
+  }
+  return false;
 }
 
 // The signals whose settings the program changes while it waits.
@@ -822,7 +934,15 @@ void PassOnSignals(posix_spawnattr_t* attr, const WaitSettings& settings) {
   }
   posix_spawnattr_setsigdefault(attr, &defaults);
   posix_spawnattr_setsigmask(attr, &settings.caller_mask);
-  posix_spawnattr_setflags(attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  // Out of a terminal's foreground (cron, a service, a background job) the command leads a
+  // process group of its own, which a signal to end the run reaches whole.
+  g_command_leads_group = !InTerminalForeground();
+  if (g_command_leads_group) {
+    posix_spawnattr_setpgroup(attr, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(attr, flags);
 }
 
 // A command that begins with - or + would be read as the shell's own options; every other

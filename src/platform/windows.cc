@@ -721,29 +721,38 @@ OVERLAPPED LockByte(DWORD offset) {
   return at;
 }
 
-LockState TryLockByte(FileHandle handle, DWORD offset) {
+// Any failure of the lock call but a range that another handle holds, or a file system without
+// locks, is the system's, to fail the run with.
+Outcome TryLockByte(FileHandle handle, DWORD offset, LockState* state) {
   OVERLAPPED at = LockByte(offset);
+  *state = LockState::kLocked;
   if (LockFileEx(Handle(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                  &at)) {
-    return LockState::kLocked;
+    return {};
   }
-  return GetLastError() == ERROR_LOCK_VIOLATION ? LockState::kHeldElsewhere
-                                                : LockState::kUnsupported;
+  DWORD error = GetLastError();
+  if (error == ERROR_LOCK_VIOLATION) {
+    *state = LockState::kHeldElsewhere;
+    return {};
+  }
+  if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) {
+    *state = LockState::kUnsupported;
+    return {};
+  }
+  return Failed(error, kTransfer);
 }
 
 }  // namespace
 
 // A lock belongs to this one open of the file, as on POSIX; it is polled so that the wait has
 // a limit, measured by the clock since a Sleep may last longer than asked.
-LockState LockFile(FileHandle handle, int wait_ms) {
+Outcome LockFile(FileHandle handle, int wait_ms, LockState* state) {
   Send();
   ULONGLONG start = GetTickCount64();
   for (;;) {
-    LockState state = TryLockByte(handle, 0);
-    if (state != LockState::kHeldElsewhere) return state;
-    if (GetTickCount64() - start >= static_cast<ULONGLONG>(wait_ms)) {
-      return LockState::kHeldElsewhere;
-    }
+    Outcome outcome = TryLockByte(handle, 0, state);
+    if (outcome.error != 0 || *state != LockState::kHeldElsewhere) return outcome;
+    if (GetTickCount64() - start >= static_cast<ULONGLONG>(wait_ms)) return {};
     Sleep(kLockPollMs);
   }
 }
@@ -754,28 +763,42 @@ void UnlockFile(FileHandle handle) {
   UnlockFileEx(Handle(handle), 0, 1, 0, &at);
 }
 
-LockState LockCode(FileHandle handle, int code) {
+Outcome LockCode(FileHandle* handle, const char* /*name*/, int code, LockState* state) {
   Send();
-  return TryLockByte(handle, kFirstCodeLockOffset + static_cast<DWORD>(code));
+  return TryLockByte(*handle, kFirstCodeLockOffset + static_cast<DWORD>(code), state);
 }
 
 // The volume and the file's index name a file, whatever its name.
-bool IsSameFile(FileHandle handle, const char* name) {
+Outcome IsSameFile(FileHandle handle, const char* name, bool* same) {
   Send();
+  *same = false;
   HANDLE named = CreateFileW(Widen(name).c_str(), FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (named == INVALID_HANDLE_VALUE) return false;
+  if (named == INVALID_HANDLE_VALUE) {
+    // Only a name that names nothing, or nothing the program may look at, is another file.
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+        error == ERROR_ACCESS_DENIED) {
+      return {};
+    }
+    return Failed(error, kTransfer);
+  }
   BY_HANDLE_FILE_INFORMATION open_file{};
   BY_HANDLE_FILE_INFORMATION by_name{};
-  bool same = GetFileInformationByHandle(Handle(handle), &open_file) &&
-              GetFileInformationByHandle(named, &by_name) &&
-              open_file.dwVolumeSerialNumber == by_name.dwVolumeSerialNumber &&
-              open_file.nFileIndexHigh == by_name.nFileIndexHigh &&
-              open_file.nFileIndexLow == by_name.nFileIndexLow;
+  bool read = GetFileInformationByHandle(Handle(handle), &open_file) &&
+              GetFileInformationByHandle(named, &by_name);
+  DWORD error = GetLastError();
   CloseHandle(named);
-  return same;
+  if (!read) return Failed(error, kTransfer);
+  *same = open_file.dwVolumeSerialNumber == by_name.dwVolumeSerialNumber &&
+          open_file.nFileIndexHigh == by_name.nFileIndexHigh &&
+          open_file.nFileIndexLow == by_name.nFileIndexLow;
+  return {};
 }
+
+// Only an administrator may flush a whole volume; a copy is its own program's to make durable.
+Outcome SyncFileSystem(FileHandle /*handle*/) { return {}; }
 
 void CloseFile(FileHandle handle) {
   Send();

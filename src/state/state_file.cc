@@ -195,7 +195,9 @@ bool TryLockStateFile(int wait_ms) {
   if (!g_state_file.open) RunError(kBadFileNameOrNumber);
   // What the screen shows is out before any write, and while the lock is waited for.
   SendOutput();
-  platform::LockState state = platform::LockFile(g_state_file.handle, wait_ms);
+  platform::LockState state = platform::LockState::kLocked;
+  platform::Outcome outcome = platform::LockFile(g_state_file.handle, wait_ms, &state);
+  if (outcome.error != 0) Fail(outcome);
   g_state_file.locked = state == platform::LockState::kLocked;
   if (state == platform::LockState::kUnsupported) TellNoLocks();
   g_state_file.in_lock_span = state != platform::LockState::kHeldElsewhere;
@@ -227,14 +229,26 @@ void SyncStateFile(int32_t n, const RecordImage& earlier) {
 
 bool TryLockCode(int code) {
   if (!g_state_file.open) RunError(kBadFileNameOrNumber);
-  platform::LockState state = platform::LockCode(g_state_file.handle, code);
+  platform::LockState state = platform::LockState::kLocked;
+  platform::Outcome outcome =
+      platform::LockCode(&g_state_file.handle, g_state_file.name.c_str(), code, &state);
+  if (outcome.error != 0) Fail(outcome);
   if (state == platform::LockState::kUnsupported) TellNoLocks();
   return state != platform::LockState::kHeldElsewhere;
 }
 
 bool StateFileIsStillNamed() {
   if (!g_state_file.open) RunError(kBadFileNameOrNumber);
-  return platform::IsSameFile(g_state_file.handle, g_state_file.name.c_str());
+  bool same = false;
+  platform::Outcome outcome =
+      platform::IsSameFile(g_state_file.handle, g_state_file.name.c_str(), &same);
+  if (outcome.error != 0) Fail(outcome);
+  return same;
+}
+
+platform::Outcome SyncStateFileSystem() {
+  if (!g_state_file.open) RunError(kBadFileNameOrNumber);
+  return platform::SyncFileSystem(g_state_file.handle);
 }
 
 void ReadRecordsAhead() {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/platform.h"
+
 /// The state file's name, in the current folder.
 extern const char kStateFileName[];
 
@@ -63,13 +65,17 @@ void LockStateFile();
 void UnlockStateFile();
 
 /// Takes the lock of a backup code's target in the open state file, without waiting, until the
-/// file is closed; false while another run holds it. Where the file system has no locks, says so
-/// once and gives true.
+/// command and every process it started have ended; false while another run's command holds it.
+/// Call it under the file's lock. Where the file system has no locks, says so once and gives true.
 bool TryLockCode(int code);
 
 /// True when the state file's name still names the open file: no command removed, renamed or
 /// replaced it since it was opened.
 bool StateFileIsStillNamed();
+
+/// Puts on the disk what was written to the file system that holds the state file, so that a
+/// copy kept there is on the disk before its record claims it; gives what the system said.
+platform::Outcome SyncStateFileSystem();
 
 /// The records that ReadRecordsAhead reads: the control, the last run and every code's.
 constexpr int32_t kAheadRecords = CodeRecord(kCodeCount - 1);

@@ -100,9 +100,9 @@ std::vector<Call> CallsOf(CallKind kind) {
 }
 
 std::string CallText(const Call& call) {
-  static const char* const kNames[] = {"open", "open-read", "read",      "write",    "length",
-                                       "cut",  "sync",      "lock",      "unlock",   "close",
-                                       "run",  "clock",     "lock-code", "same-file"};
+  static const char* const kNames[] = {"open", "open-read", "read",      "write",     "length",
+                                       "cut",  "sync",      "lock",      "unlock",    "close",
+                                       "run",  "clock",     "lock-code", "same-file", "sync-fs"};
   std::string text = kNames[static_cast<int>(call.kind)];
   switch (call.kind) {
     case CallKind::kRead:
@@ -302,12 +302,21 @@ Outcome SyncFile(FileHandle handle) {
   return {};
 }
 
-LockState LockFile(FileHandle handle, int wait_ms) {
-  if (const Fault* fault = Enter(CallKind::kLock, wait_ms)) return fault->lock_state;
+Outcome LockFile(FileHandle handle, int wait_ms, LockState* state) {
+  *state = LockState::kLocked;
+  if (const Fault* fault = Enter(CallKind::kLock, wait_ms)) {
+    if (fault->kind == memory_platform::FaultKind::kCallFails)
+      return memory_platform::Failed(*fault);
+    *state = fault->lock_state;
+    return {};
+  }
   memory_platform::CheckOpen(handle);
-  if (g_system.no_locks) return LockState::kUnsupported;
+  if (g_system.no_locks) {
+    *state = LockState::kUnsupported;
+    return {};
+  }
   g_system.locked = true;
-  return LockState::kLocked;
+  return {};
 }
 
 void UnlockFile(FileHandle handle) {
@@ -316,16 +325,35 @@ void UnlockFile(FileHandle handle) {
   g_system.locked = false;
 }
 
-LockState LockCode(FileHandle handle, int code) {
-  if (const Fault* fault = Enter(CallKind::kLockCode, code)) return fault->lock_state;
-  memory_platform::CheckOpen(handle);
-  return g_system.no_locks ? LockState::kUnsupported : LockState::kLocked;
+Outcome LockCode(FileHandle* handle, const char* /*name*/, int code, LockState* state) {
+  *state = LockState::kLocked;
+  if (const Fault* fault = Enter(CallKind::kLockCode, code)) {
+    if (fault->kind == memory_platform::FaultKind::kCallFails)
+      return memory_platform::Failed(*fault);
+    *state = fault->lock_state;
+    return {};
+  }
+  memory_platform::CheckOpen(*handle);
+  if (g_system.no_locks) *state = LockState::kUnsupported;
+  return {};
 }
 
-bool IsSameFile(FileHandle handle, const char* /*name*/) {
-  if (Enter(CallKind::kSameFile)) return false;
+Outcome IsSameFile(FileHandle handle, const char* /*name*/, bool* same) {
+  *same = false;
+  if (const Fault* fault = Enter(CallKind::kSameFile)) {
+    if (fault->kind == memory_platform::FaultKind::kCallFails)
+      return memory_platform::Failed(*fault);
+    return {};
+  }
   memory_platform::CheckOpen(handle);
-  return true;
+  *same = true;
+  return {};
+}
+
+Outcome SyncFileSystem(FileHandle handle) {
+  if (const Fault* fault = Enter(CallKind::kSyncFileSystem)) return memory_platform::Failed(*fault);
+  memory_platform::CheckOpen(handle);
+  return {};
 }
 
 void CloseFile(FileHandle handle) {

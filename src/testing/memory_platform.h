@@ -33,6 +33,7 @@ enum class CallKind {
   kClock,           ///< ReadLocalTime
   kLockCode,        ///< LockCode
   kSameFile,        ///< IsSameFile
+  kSyncFileSystem,  ///< SyncFileSystem
 };
 
 /// One platform call, as the program made it.
@@ -51,6 +52,7 @@ enum class FaultKind {
   kShortWrite,  ///< a write stores only its first `put` bytes and says so; elsewhere as kError
   kEndRun,      ///< the run ends at the call before it does anything, as if killed there
   kStatusLost,  ///< the interpreter runs the command, then gives `error` and `reason`
+  kCallFails,   ///< a lock or the same-file check fails with `error` and `reason`
 };
 
 /// A call that goes wrong: the call at index `call` of the log (from 0). An unlock, a close and
@@ -120,8 +122,8 @@ int RunProgramToEnd(std::vector<std::string> words);
 std::vector<Call> CallsOf(CallKind kind);
 
 /// A call as one line: its name ("open", "open-read", "read", "write", "length", "cut", "sync",
-/// "lock", "unlock", "close", "run", "clock", "lock-code", "same-file"), then the offset (the
-/// code) and the bytes where it has them.
+/// "lock", "unlock", "close", "run", "clock", "lock-code", "same-file", "sync-fs"), then the
+/// offset (the code) and the bytes where it has them.
 std::string CallText(const Call& call);
 
 /// The lines of the logged calls, in order, without the clock readings and the length queries,

@@ -26,6 +26,9 @@ int WaitForChild(int child);
 /// stopped, as a user who may change their folder could; gives its id.
 int StartSwappingNames(const std::string& first, const std::string& second);
 
+/// True while a process of that id runs (one that has ended but is not yet collected does not).
+bool ProcessRuns(int pid);
+
 /// Ends a child at once and collects it.
 void StopChild(int child);
 
