@@ -128,6 +128,33 @@ TEST(BackupRunCallsTest, SyncOrStatusThatFailsClaimsNoCopy) {
   }
 }
 
+// A lock call that fails for another reason than a holder or a file system without locks is a
+// failure of the system: the run ends with its error before its write, the code's record stays
+// as it was, and the command does not run.
+TEST(BackupRunCallsTest, LockCallThatFailsEndsTheRunBeforeItsWrite) {
+  const std::string kBefore = ControlRecord(" 0   ") + kZeros + kZeros + " 7600 100 ";
+  const struct {
+    const char* call;
+    std::string file_after;
+  } cases[] = {
+      {"lock", kBefore},
+      {"lock-code 1", ControlRecord(" 1   ") + kStamp + kZeros + " 7600 100 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    StartSystem(kBefore);
+    RunProgramToEnd({"tavisel", "true @"});
+    size_t call = memory_platform::IndexOfCall(c.call);
+    StartSystem(kBefore);
+    g_system.faults = {
+        {call, memory_platform::FaultKind::kCallFails, kDeviceIoError, "Input/output error"}};
+    EXPECT_EQ(RunProgramToEnd({"tavisel", "true @"}), kDeviceIoError);
+    EXPECT_EQ(g_system.file, c.file_after);
+    EXPECT_TRUE(memory_platform::CallsOf(memory_platform::CallKind::kInterpreter).empty());
+    EXPECT_EQ(g_system.err, "tavisel: Tavisel.dat: Input/output error\n");
+  }
+}
+
 // The copy is made when the stamp is due, so its lock may wait ten times as long as the run's
 // start; when it still cannot write, or the file is no longer the one whose record was cleared,
 // or the disk did not take what the command wrote, it writes nothing, says that the copy was
