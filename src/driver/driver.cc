@@ -52,6 +52,15 @@ void ShowUsage() {
   WriteLine("TAVISEL PKZIP \\ARCHIVE\\BACKUP-@ *.DAT");
 }
 
+// A mode whose whole answer is its output fails where the output could not be written, so that
+// a script never takes lost lines for an empty answer.
+int Answered(int status) {
+  SendOutput();
+  platform::Outcome refused = platform::StdoutRefusal();
+  if (refused.error != 0) RunError(refused.error, "standard output: " + refused.reason);
+  return status;
+}
+
 // Start-up in the design's order, then the mode that the command text chooses.
 int RunDesignedMode(const std::string& command_text) {
   bool made = OpenStateFile();
@@ -59,11 +68,11 @@ int RunDesignedMode(const std::string& command_text) {
   ShowBanner();
   if (IsHistoryCommand(command_text)) {
     ShowHistory();
-    return 0;
+    return Answered(0);
   }
   if (command_text.empty()) {
     ShowUsage();
-    return 0;
+    return Answered(0);
   }
   if (made) WarnOfNewRotation();
   // On purpose the run ends with its command's status (doc/design.md).
@@ -85,7 +94,7 @@ int RunDryRun(const std::string& command_text) {
   ShowBanner();
   if (missing) WarnOfNewRotation();
   ShowDryRun(command_text);
-  return 0;
+  return Answered(0);
 }
 
 // A monitor reads the one line of --check, and 3 as a check that could not run.
@@ -116,25 +125,25 @@ int RunMode(const Options& options, int argc, char** argv) {
   switch (options.mode) {
     case Mode::kHelp:
       WritePlainText(HelpText());
-      return 0;
+      return Answered(0);
     case Mode::kVersion:
       WritePlainText(std::string("tavisel ") + kVersion + "\n");
-      return 0;
+      return Answered(0);
     case Mode::kBadOptions: {
       int status = BadUsage(options.problem);
       return options.check_problem ? CannotCheck(options.problem) : status;
     }
     case Mode::kCheck:
       OpenStateFileForReading();
-      return CheckFreshness(options.check_minutes, options.check_limit);
+      return Answered(CheckFreshness(options.check_minutes, options.check_limit));
     case Mode::kDryRun:
       return RunDryRun(command_text);
     case Mode::kList:
       OpenExistingStateFileForReading();
-      return ShowCopyList();
+      return Answered(ShowCopyList());
     case Mode::kPick:
       OpenExistingStateFileForReading();
-      return PickCopy(options.pick);
+      return Answered(PickCopy(options.pick));
     case Mode::kHistory:
       return RunDesignedMode(kHistoryCommand);
     case Mode::kDesigned:

@@ -142,6 +142,39 @@ TEST(FaultTest, OutputToAClosedPipeIsLostAndTheRunGoesOn) {
   EXPECT_EQ(ReadFile(dir.File("ran")), "1\n");
 }
 
+// A mode whose whole answer is its output fails where the answer is lost, so that a script never
+// reads "no copies" or "OK" from lines that went nowhere: the check and the scripts' modes with
+// their own statuses, the others with the report's.
+TEST(FaultTest, AnswerThatCannotBeWrittenFailsTheMode) {
+  const std::string kFile = ControlRecord(" 1   ") + " 7613 615 " + kZeros + " 7613 615 ";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"--list"}, 3},  {{"--pick", "0"}, 3},   {{"--check", "1d"}, 3},
+      {{"--help"}, 61}, {{"--version"}, 61},    {{"/HISTORY"}, 61},
+      {{}, 61},         {{"-n", "echo @"}, 61},
+  };
+  for (const auto& c : cases) {
+    for (StdoutTarget::Kind kind : {StdoutTarget::kFile, StdoutTarget::kClosedPipe}) {
+      SCOPED_TRACE((c.args.empty() ? std::string("usage") : c.args[0]) + " " +
+                   std::to_string(kind));
+      TempDir dir;
+      WriteFile(dir.File("Tavisel.dat"), kFile);
+      RunOptions options;
+      options.args = c.args;
+      options.clock = "1992-11-03 10:15:00";
+      options.stdout_to = {kind, "/dev/full"};
+      RunResult result = RunTavisel(dir.path, options);
+      bool full = kind == StdoutTarget::kFile;
+      EXPECT_EQ(result.status, full || c.status == 3 ? c.status : 75);
+      std::string line = std::string("tavisel: standard output: ") +
+                         (full ? "No space left on device" : "Broken pipe") + "\n";
+      EXPECT_NE(result.errors.find(line), std::string::npos) << result.errors;
+    }
+  }
+}
+
 // Without a standard output the state file must not take its place and receive the screens,
 // and the command finds one that takes what it writes.
 TEST(FaultTest, NoStandardOutputLeavesTheStateFileClean) {

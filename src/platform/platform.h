@@ -10,6 +10,12 @@
 
 namespace platform {
 
+/// What a system call gave: 0 or the program's error number, and the system's reason.
+struct Outcome {
+  int error = 0;
+  std::string reason;
+};
+
 /// The local date and time of day as the system clock shows them.
 struct LocalTime {
   int year = 0;    ///< with all its digits
@@ -67,6 +73,10 @@ int WriteStdout(const char* data, size_t size);
 /// Sends the gathered bytes to standard output now; the result is as WriteStdout's.
 int SendStdout();
 
+/// The first refusal of the bytes sent to standard output so far (a full disk, a closed pipe, a
+/// device failure): its error number and the system's reason; 0 where every byte went out.
+Outcome StdoutRefusal();
+
 /// Writes bytes to standard error at once, after the gathered output; bytes the system refuses
 /// are lost.
 void WriteStderr(const std::string& text);
@@ -84,12 +94,6 @@ struct FileHandle {
   uint64_t device = 0;        ///< with `inode`, what file the open reached
   uint64_t inode = 0;
   intptr_t command_value = -1;  ///< the descriptor of a code's lock, which the command inherits
-};
-
-/// What a system call gave: 0 or the program's error number, and the system's reason.
-struct Outcome {
-  int error = 0;
-  std::string reason;
 };
 
 /// Opens a file of the current folder for reading and writing without any lock, creating it

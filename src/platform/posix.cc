@@ -270,10 +270,12 @@ constexpr size_t kGatherLimit = 4096;
 char g_gathered[kGatherLimit];
 size_t g_gathered_size = 0;
 int g_output_failure = 0;
+int g_output_refusal = 0;  // errno of the first write refused, whatever its cause
 
 void SendBytes(const char* data, size_t size) {
   // A hardware failure ends the program; a full disk or a closed pipe only loses the bytes.
   int err = WriteAll(STDOUT_FILENO, data, size);
+  if (err != 0 && g_output_refusal == 0) g_output_refusal = err;
   if (err == EIO && g_output_failure == 0) g_output_failure = ErrorNumberFor(EIO, kTransfer);
 }
 
@@ -388,6 +390,11 @@ int WriteStdout(const char* data, size_t size) {
 int SendStdout() {
   Send();
   return TakeOutputFailure();
+}
+
+Outcome StdoutRefusal() {
+  if (g_output_refusal == 0) return {};
+  return Failed(g_output_refusal, kTransfer);
 }
 
 void WriteStderr(const std::string& text) {

@@ -335,6 +335,7 @@ struct GatheredOutput {
   std::string stream;  // in the stream's code page
   size_t size = 0;
   int failure = 0;
+  DWORD refusal = 0;  // the first refused write, whatever its cause
 };
 
 GatheredOutput g_gathered;
@@ -345,6 +346,7 @@ void Send() {
   if (!g_gathered.console_items.empty()) WriteToConsole(out, g_gathered.console_items);
   if (!g_gathered.stream.empty()) {
     DWORD error = WriteBytes(out, g_gathered.stream.data(), g_gathered.stream.size());
+    if (g_gathered.refusal == 0) g_gathered.refusal = error;
     int failure = DeviceFailureNumber(error, TransferOn(out) == kCharDeviceTransfer);
     if (g_gathered.failure == 0) g_gathered.failure = failure;
   }
@@ -440,6 +442,11 @@ int WriteStdout(const char* data, size_t size) {
 int SendStdout() {
   Send();
   return TakeOutputFailure();
+}
+
+Outcome StdoutRefusal() {
+  if (g_gathered.refusal == 0) return {};
+  return Failed(g_gathered.refusal, kTransfer);
 }
 
 void WriteStderr(const std::string& text) {

@@ -42,7 +42,7 @@ void CheckTransfer(platform::FileHandle handle, int64_t offset) {
 void SendGathered() {
   if (g_system.gathered.empty()) return;
   g_system.stream_writes.push_back({false, g_system.calls.size(), g_system.gathered});
-  g_system.out += g_system.gathered;
+  if (!g_system.stdout_full) g_system.out += g_system.gathered;
   g_system.gathered.clear();
 }
 
@@ -211,6 +211,11 @@ int WriteStdout(const char* data, size_t size) {
 int SendStdout() {
   memory_platform::SendGathered();
   return 0;
+}
+
+Outcome StdoutRefusal() {
+  if (!g_system.stdout_full || g_system.stream_writes.empty()) return {};
+  return {kDiskFull, "No space left on device"};
 }
 
 void WriteStderr(const std::string& text) {

@@ -87,6 +87,7 @@ struct MemorySystem {
   platform::LocalTime clock;  ///< what every reading of the clock gives
   int command_status = 0;     ///< the exit status of every command the interpreter runs
   bool no_locks = false;      ///< every lock finds a file system without locks
+  bool stdout_full = false;   ///< standard output refuses every byte, as a full disk does
   std::vector<Fault> faults;
   std::vector<FileChange> changes;
 
