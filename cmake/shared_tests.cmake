@@ -29,8 +29,9 @@ set(TAVISEL_SHARED_TESTS
 set(TAVISEL_MEMORY_TESTS
   src/backup/backup_run_calls_test.cc
   src/driver/driver_calls_test.cc
+  src/failure/memory_reserve_calls_test.cc
   src/history/history_calls_test.cc
   src/state/state_file_calls_test.cc
 )
-add_executable(tavisel_memory_tests ${TAVISEL_MEMORY_TESTS})
+add_executable(tavisel_memory_tests ${TAVISEL_MEMORY_TESTS} src/testing/failing_allocation.cc)
 target_link_libraries(tavisel_memory_tests PRIVATE tavisel_program tavisel_memory_platform)

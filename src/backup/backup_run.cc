@@ -116,12 +116,15 @@ void PutCodeRecord(int32_t record, const Claim& claim, const std::string& bytes,
   CloseStateFile();
 }
 
-// Nothing ran; the record goes back where it is still the one this run cleared.
-void PutBackCodeRecord(int32_t record, const Claim& claim) {
-  if (!TryLockStateFile(kStampLockWaitMs)) return;
-  if (StateFileIsStillNamed() && StillCleared(record, claim)) RestoreRecord(record, claim.earlier);
-  UnlockStateFile();
-}
+// The claim of a run whose command has not started yet: where the run fails before it starts,
+// the target holds what it held, and the record goes back.
+struct UnstartedClaim {
+  bool pending = false;
+  int32_t record = 0;
+  Claim claim;
+};
+
+UnstartedClaim g_unstarted;
 
 // A run asked to end while its command ran records no copy, however the command ended.
 std::string WhyNoCopy(const platform::CommandEnd& end) {
@@ -174,19 +177,25 @@ int RunBackup(std::string command_text) {
   if (!NamesACode(command_template)) return RunWithoutCode(command_text);
   int32_t record = CodeRecord(code - '0');
   Claim claim = ClaimCode(turn, record);
+  g_unstarted = {true, record, claim};
   platform::CommandEnd end;
   platform::Outcome outcome = RunCommandLine(command_text, &end);
-  if (outcome.error != 0) {
-    // Where nothing ran, the target holds what it held.
-    if (!end.started) PutBackCodeRecord(record, claim);
-    RunError(outcome.error, outcome.reason);
-  }
+  g_unstarted.pending = !end.started;
+  if (outcome.error != 0) RunError(outcome.error, outcome.reason);
   if (end.passed_on == 0 && end.exit_status == 0) {
     PutCodeRecord(record, claim, stamp, code);
     return 0;
   }
   Diagnose(WhyNoCopy(end) + "; code " + code + " holds no complete copy");
   return EndStatus(end);
+}
+
+void PutBackUnstartedClaim() {
+  if (!g_unstarted.pending) return;
+  g_unstarted.pending = false;
+  const Claim& claim = g_unstarted.claim;
+  platform::Outcome outcome = PutBackRecord(g_unstarted.record, claim.earlier, claim.cleared);
+  if (outcome.error != 0) TellNotPutBack(g_unstarted.record, outcome);
 }
 
 void ShowDryRun(std::string command_text) {

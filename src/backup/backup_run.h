@@ -8,6 +8,10 @@
 /// finished command and runs it. Gives the command's exit status.
 int RunBackup(std::string command_text);
 
+/// For a run that failed after it cleared its code's record and before its command started:
+/// puts the record back, or says on standard error why it could not.
+void PutBackUnstartedClaim();
+
 /// What a backup run would show, up to its finished command, and which copy it would replace,
 /// with nothing written or run; a command too long ends the run as the backup run would.
 void ShowDryRun(std::string command_text);

@@ -12,6 +12,7 @@
 #include "driver/help.h"
 #include "driver/options.h"
 #include "failure/diagnostics.h"
+#include "failure/memory_reserve.h"
 #include "failure/run_error.h"
 #include "history/freshness.h"
 #include "history/history.h"
@@ -177,6 +178,8 @@ void WriteUnknownLine(const std::string& text) {
 // A failure's report, then the state file closed and the key prompt, as at the end of any run.
 // On purpose the exit status is the error number, not 0 (doc/design.md).
 int EndFailedRun(const RunFailure& failure, Mode mode) {
+  // A code's record that the run cleared for a command that never started goes back first.
+  PutBackUnstartedClaim();
   // What the run gathered goes out before its report; a device failure of it can only lose it.
   platform::SendStdout();
   if (mode == Mode::kCheck) {
@@ -207,17 +210,23 @@ int EndFailedRun(const RunFailure& failure, Mode mode) {
 
 void RunProgram(int argc, char** argv) {
   platform::PrepareProcess();
+  if (!ReserveMemoryForFailures()) {
+    WriteReportWithoutMemory(kOutOfMemory);
+    ProgramEnd(kOutOfMemory);
+  }
   ResetTodayDateText();
-  // Read before anything else, so that no option opens or changes the state file.
-  Options options = ReadOptions(argc, argv);
+  Options options;
   int status;
   try {
+    // Read before anything else, so that no option opens or changes the state file.
+    options = ReadOptions(argc, argv);
     status = RunMode(options, argc, argv);
     SendOutput();
   } catch (const RunFailure& failure) {
     status = EndFailedRun(failure, options.mode);
   } catch (const std::bad_alloc&) {
-    // What the allocation held is free again by now, so the report can be written.
+    // What the run held is free again by now, and so is the memory set aside for this end.
+    ReleaseReservedMemory();
     status = EndFailedRun(
         RunFailure{kOutOfMemory, ErrorMessage(kOutOfMemory), LocationText(__func__, kOutOfMemory)},
         options.mode);

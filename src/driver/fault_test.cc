@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,38 @@ TEST(FaultTest, OutputToAClosedPipeIsLostAndTheRunGoesOn) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), kFirstRunFile);
   EXPECT_EQ(ReadFile(dir.File("ran")), "1\n");
+}
+
+// Whatever little memory the system grants, the run never ends in an abort or a crash of its own:
+// it ends well, or with error 7 and its report; a command that itself cannot start under the
+// same limit ends as the command's failure (127, or 128 plus the signal that ended it).
+TEST(FaultTest, LittleMemoryNeverEndsInAnAbort) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer cannot run within a memory limit";
+#endif
+  const std::string kFile = ControlRecord(" 0   ") + kZeros + kZeros + " 7600 100 ";
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"true @"}, {"/HISTORY"}, {"--list"}}) {
+    std::set<int> statuses;
+    for (long limit = 1 << 20; limit <= 16 << 20; limit += 64 << 10) {
+      TempDir dir;
+      WriteFile(dir.File("Tavisel.dat"), kFile);
+      RunOptions options = BackupRun();
+      options.args = args;
+      options.memory_limit = limit;
+      RunResult result = RunTavisel(dir.path, options);
+      SCOPED_TRACE(args[0] + ", " + std::to_string(limit) + ": " + result.errors);
+      EXPECT_NE(result.status, -1);
+      EXPECT_EQ(result.errors.find("terminate called"), std::string::npos);
+      if (result.status == 7) {
+        EXPECT_NE(result.output.find("Out of memory in module TAVISEL"), std::string::npos);
+        EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(30), " 7600 100 ");
+      }
+      statuses.insert(result.status);
+    }
+    // The limits reach from too little memory to start to enough to run.
+    EXPECT_TRUE(statuses.count(0) == 1) << args[0];
+  }
 }
 
 // A mode whose whole answer is its output fails where the answer is lost, so that a script never

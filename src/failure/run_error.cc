@@ -1,8 +1,10 @@
 #include "failure/run_error.h"
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
+#include "failure/memory_reserve.h"
 #include "platform/platform.h"
 
 namespace {
@@ -66,7 +68,10 @@ std::string LocationText(const char* function, int number) {
   return text;
 }
 
+// The memory set aside goes back first: the failure may be for want of it, and its end needs
+// room.
 void RunError(int number, std::string detail, const char* function) {
+  ReleaseReservedMemory();
   throw RunFailure{number, std::move(detail), LocationText(function, number)};
 }
 
@@ -90,6 +95,18 @@ std::string ErrorReport(int number, const std::string& location) {
   report += location;
   report += "\r\n";
   return report;
+}
+
+void WriteReportWithoutMemory(int number, const char* function) {
+  std::string location = LocationText(function, number);
+  for (const char* piece : {"\r\n", ErrorMessage(number), " in module TAVISEL  at address ",
+                            location.c_str(), "\r\n"}) {
+    platform::WriteStdout(piece, std::strlen(piece));
+  }
+  platform::SendStdout();
+  for (const char* piece : {"tavisel: ", ErrorMessage(number), "\n"}) {
+    platform::WriteStderr(piece);
+  }
 }
 
 // The report goes out at once; a device failure of standard output loses it, as it loses any

@@ -37,5 +37,9 @@ const char* ErrorMessage(int number);
 /// The report of a failure, from its leading line end to its closing one.
 std::string ErrorReport(int number, const std::string& location);
 
+/// Writes the report of failure `number` raised in `function`, and its plain line, where there
+/// is no memory to raise it: nothing of it takes memory.
+void WriteReportWithoutMemory(int number, const char* function = __builtin_FUNCTION());
+
 /// Writes the report of a failure to standard output.
 void WriteFailureReport(const RunFailure& failure);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -79,10 +80,11 @@ Outcome StdoutRefusal();
 
 /// Writes bytes to standard error at once, after the gathered output; bytes the system refuses
 /// are lost.
-void WriteStderr(const std::string& text);
+void WriteStderr(std::string_view text);
 
 /// Discards the keys typed so far, then waits for one key press without showing it. The
-/// terminal is left as it was found, however the wait ends.
+/// terminal is left as it was found, however the wait ends; the signals that would end the
+/// program stay held after it, so that the run ends with its own status.
 void WaitForKey();
 
 /// An open file. Only the platform source looks inside.

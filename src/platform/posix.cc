@@ -397,7 +397,7 @@ Outcome StdoutRefusal() {
   return Failed(g_output_refusal, kTransfer);
 }
 
-void WriteStderr(const std::string& text) {
+void WriteStderr(std::string_view text) {
   Send();
   WriteAll(STDERR_FILENO, text.data(), text.size());
 }
@@ -477,7 +477,10 @@ void StartKeyWait(KeyWait* wait) {
   SetHandler(SIGCONT, Resume, SA_RESTART, wait);
 }
 
-// The terminal goes back before the handlers, so that no signal finds it changed.
+// The terminal goes back before the handlers, so that no signal finds it changed. The program
+// only has to end now: the signals of the wait stay held, since one thing may send several (a
+// terminal that hangs up ends the wait and sends SIGHUP to its foreground, and again as its
+// shell leaves), and the run ends with its report's status.
 void EndKeyWait(KeyWait* wait) {
   sigprocmask(SIG_BLOCK, &wait->held, nullptr);
   g_wait_ended = 1;
@@ -487,7 +490,6 @@ void EndKeyWait(KeyWait* wait) {
       sigaction(signal_number, &wait->previous[signal_number], nullptr);
     }
   }
-  sigprocmask(SIG_SETMASK, &wait->mask, nullptr);
 }
 
 // Waits for input with the signals of the wait let through, so that none can come between a

@@ -205,6 +205,25 @@ TEST(PosixTest, KeyPromptAlwaysRestoresTheTerminal) {
   }
 }
 
+// A terminal that hangs up at the prompt ends the wait as a key would, and the program ends with
+// its report's status, though the hang-up sends SIGHUP more than once (to the terminal's
+// foreground and, as its shell leaves, again): alone on the terminal, and inside a shell that
+// outlives the terminal and notes the status.
+TEST(PosixTest, KeyPromptOnATerminalThatHangsUpEndsWithTheReportsStatus) {
+  const std::vector<TerminalStep> kHangUp = {
+      {"Hit any key to return to system", "", 0, 400, false, true}};
+  TempDir alone;
+  std::filesystem::create_directory(alone.File("Tavisel.dat"));
+  EXPECT_EQ(testing_support::RunOnTerminal(alone.path, RunOptions{}, kHangUp).status, 75);
+  TempDir dir;
+  RunOptions in_a_shell = FailingRunInAShell(dir, "");
+  in_a_shell.args[1] =
+      "trap '' HUP; (trap - HUP; exec \"$0\"); echo $? >status";
+  testing_support::RunOnTerminal(dir.path, in_a_shell, kHangUp);
+  for (int tries = 0; tries < 100 && ReadFile(dir.File("status")).empty(); ++tries) usleep(20000);
+  EXPECT_EQ(ReadFile(dir.File("status")), "75\n");
+}
+
 // A cursor key sends several bytes; none of them is left for the next program to read.
 TEST(PosixTest, KeyPromptTakesTheWholeKey) {
   TempDir dir;

@@ -449,7 +449,7 @@ Outcome StdoutRefusal() {
   return Failed(g_gathered.refusal, kTransfer);
 }
 
-void WriteStderr(const std::string& text) {
+void WriteStderr(std::string_view text) {
   Send();
   HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   if (IsConsole(err)) {

@@ -18,6 +18,8 @@ constexpr int kFieldLength = 5;
 constexpr char kNeverUsedField[] = "    0";
 // Long enough for any run's few reads and writes; short enough not to hang a cron job.
 constexpr int kLockWaitMs = 3000;
+// A record that a failed run puts back waits as long as the stamp after a command would.
+constexpr int kPutBackLockWaitMs = 30000;
 
 // The one open state file of the run; the platform only lends the handle.
 struct StateFile {
@@ -113,8 +115,53 @@ platform::Outcome PutBack(int64_t offset, size_t written, const RecordImage& ear
     if (outcome.error != 0 || put < back) return outcome;
   }
   int64_t end = offset + static_cast<int64_t>(written);
-  if (earlier.file_length >= end || FileLength() != end) return {};
+  int64_t length = 0;
+  platform::Outcome outcome = platform::FileLength(g_state_file.handle, &length);
+  if (outcome.error != 0 || earlier.file_length >= end || length != end) return outcome;
   return platform::CutFile(g_state_file.handle, earlier.file_length);
+}
+
+// The record at `offset` goes back as `image` shows it, whole or not at all: where only part of
+// it is stored, what stood there (`now`) goes back. Gives what failed instead of failing the
+// run, since it follows another failure, whose report must not be lost.
+platform::Outcome RestoreImage(int64_t offset, const RecordImage& image, const RecordImage& now) {
+  g_state_file.ahead_size = 0;
+  if (image.file_length < offset + kRecordLength) return PutBack(offset, kRecordLength, image);
+  size_t put = 0;
+  platform::Outcome outcome =
+      platform::WriteAt(g_state_file.handle, offset, image.bytes.data(), kRecordLength, &put);
+  ForgetImage();
+  if (outcome.error != 0 || put == kRecordLength) return outcome;
+  PutBack(offset, put, now);
+  return {kDiskFull, "only " + std::to_string(put) + " of a record's 10 bytes could be written"};
+}
+
+// The record at `offset` and the file's length, as they stand, for a put-back.
+platform::Outcome ReadImage(int64_t offset, RecordImage* image) {
+  platform::Outcome outcome = platform::FileLength(g_state_file.handle, &image->file_length);
+  char bytes[kRecordLength] = {};
+  size_t got = 0;
+  if (outcome.error == 0 && offset < image->file_length) {
+    outcome = platform::ReadAt(g_state_file.handle, offset, bytes, kRecordLength, &got);
+  }
+  image->bytes.assign(bytes, kRecordLength);
+  return outcome;
+}
+
+// Only a record that still stands as this run cleared it, in the file so named, is this run's
+// to put back; one that another program changed since is left as it is.
+platform::Outcome PutBackIfCleared(int64_t offset, const RecordImage& earlier,
+                                   const RecordImage& cleared) {
+  bool same = false;
+  platform::Outcome outcome =
+      platform::IsSameFile(g_state_file.handle, g_state_file.name.c_str(), &same);
+  if (outcome.error != 0 || !same) return outcome;
+  RecordImage now;
+  outcome = ReadImage(offset, &now);
+  if (outcome.error != 0 || now.bytes != cleared.bytes || now.file_length < cleared.file_length) {
+    return outcome;
+  }
+  return RestoreImage(offset, earlier, now);
 }
 
 // On a file system without locks (some network mounts) overlapping runs can share a position
@@ -223,7 +270,11 @@ void SyncStateFile(int32_t n, const RecordImage& earlier) {
   if (!g_state_file.open) RunError(kBadFileNameOrNumber);
   platform::Outcome outcome = platform::SyncFile(g_state_file.handle);
   if (outcome.error == 0) return;
-  RestoreRecord(n, earlier);
+  int64_t offset = RecordOffset(n);
+  RecordImage written{std::string(g_state_file.record_buffer, kRecordLength),
+                      std::max(earlier.file_length, offset + kRecordLength)};
+  platform::Outcome back = RestoreImage(offset, earlier, written);
+  if (back.error != 0) TellNotPutBack(n, back);
   Fail(outcome);
 }
 
@@ -307,18 +358,21 @@ RecordImage ReadRecordImage(int32_t n) {
   return image;
 }
 
-// A record that lay whole inside the file goes back as any record is written, whole or not at
-// all; a part past the file's end is cut off again.
-void RestoreRecord(int32_t n, const RecordImage& image) {
-  int64_t offset = RecordOffset(n);
-  g_state_file.ahead_size = 0;
-  if (image.file_length >= offset + kRecordLength) {
-    memcpy(g_state_file.record_buffer, image.bytes.data(), kRecordLength);
-    WriteRecord(n);
-    return;
+platform::Outcome PutBackRecord(int32_t n, const RecordImage& earlier, const RecordImage& cleared) {
+  if (!g_state_file.open || g_state_file.missing) return {kBadFileNameOrNumber, "not open"};
+  platform::LockState state = platform::LockState::kLocked;
+  platform::Outcome outcome = platform::LockFile(g_state_file.handle, kPutBackLockWaitMs, &state);
+  if (outcome.error != 0) return outcome;
+  if (state == platform::LockState::kHeldElsewhere) {
+    return {kPermissionDenied, "another program holds its lock"};
   }
-  platform::Outcome outcome = PutBack(offset, kRecordLength, image);
-  if (outcome.error != 0) Fail(outcome);
+  outcome = PutBackIfCleared(RecordOffset(n), earlier, cleared);
+  if (state == platform::LockState::kLocked) platform::UnlockFile(g_state_file.handle);
+  return outcome;
+}
+
+void TellNotPutBack(int32_t n, const platform::Outcome& outcome) {
+  Diagnose(RecordName(n) + "could not be put back as it was: " + outcome.reason);
 }
 
 std::string FieldA() { return std::string(FieldStart(Field::kA), kFieldLength); }

@@ -112,10 +112,13 @@ void SyncStateFile(int32_t n, const RecordImage& earlier);
 /// Reads record n into the buffer and gives its image; it becomes the record in use.
 RecordImage ReadRecordImage(int32_t n);
 
-/// Puts record n back as the image shows it: the bytes the file held, written whole or not at
-/// all, and no more of the record where the file ended in or before it and nothing was written
-/// after it since. The buffer may change.
-void RestoreRecord(int32_t n, const RecordImage& image);
+/// Puts record n back as `earlier` shows it, under the file's lock, where the open file is still
+/// the one so named and still holds `cleared` there; gives what kept it from going back instead
+/// of failing the run, since it follows another failure.
+platform::Outcome PutBackRecord(int32_t n, const RecordImage& earlier, const RecordImage& cleared);
+
+/// Says on standard error that record n could not be put back, and why.
+void TellNotPutBack(int32_t n, const platform::Outcome& outcome);
 
 /// The five bytes of field A as they stand in the buffer.
 std::string FieldA();

@@ -150,6 +150,11 @@ void GiveGoneTerminal(int fd) {
   sigemptyset(&blocked);
   for (int signal_number : options.blocked_signals) sigaddset(&blocked, signal_number);
   sigprocmask(SIG_SETMASK, &blocked, nullptr);
+  if (options.memory_limit >= 0) {
+    struct rlimit limit = {static_cast<rlim_t>(options.memory_limit),
+                           static_cast<rlim_t>(options.memory_limit)};
+    setrlimit(RLIMIT_AS, &limit);
+  }
   if (options.file_size_limit >= 0) {
     struct rlimit limit = {static_cast<rlim_t>(options.file_size_limit),
                            static_cast<rlim_t>(options.file_size_limit)};
@@ -359,9 +364,16 @@ RunResult RunOnTerminal(const std::string& dir, const RunOptions& options,
     if (step.signal != 0) kill(-pid, step.signal);
     if (step.shell_modes) SetShellModes(master);
     if (!step.keys.empty() && write(master, step.keys.data(), step.keys.size()) < 0) break;
+    if (step.hang_up) {
+      close(master);
+      master = -1;
+      break;
+    }
   }
-  ReadInto(master, &result.output, "");
-  close(master);
+  if (master >= 0) {
+    ReadInto(master, &result.output, "");
+    close(master);
+  }
   if (!ended) waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;

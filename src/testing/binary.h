@@ -60,6 +60,7 @@ struct RunOptions {
   std::vector<int> ignored_signals;  ///< signals the program starts with ignored
   std::vector<int> blocked_signals;  ///< signals the program starts with blocked
   long file_size_limit = -1;         ///< a limit on the size of files it writes, in bytes
+  long memory_limit = -1;            ///< a limit on the memory it may map, in bytes
   bool status_lost = false;  ///< its waits for a child fail with ECHILD, as for one not its own
   bool background = false;   ///< on a terminal: in a process group that is not its foreground
 };
@@ -73,6 +74,7 @@ struct TerminalStep {
   int signal = 0;
   int pause_ms = 400;
   bool shell_modes = false;  ///< line editing, echo and signal keys on, as bash puts them back
+  bool hang_up = false;      ///< the terminal's other side closes, as when its window closes
 };
 
 /// Runs the binary in `dir` (TZ=UTC unless `options.env` sets TZ) and collects its output and exit

@@ -1,5 +1,6 @@
 #include "testing/memory_platform.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -76,12 +77,14 @@ platform::Outcome Open(CallKind kind, const char* name, platform::FileHandle* ha
 
 }  // namespace
 
-int RunProgramToEnd(std::vector<std::string> words) {
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
+int RunProgramToEnd(const std::vector<std::string>& words) {
+  // Nothing here takes memory, so that a test that counts the run's allocations counts only the
+  // program's and the platform's.
+  char* argv[kMostWords + 1] = {};
+  size_t count = std::min(words.size(), kMostWords);
+  for (size_t i = 0; i < count; ++i) argv[i] = const_cast<char*>(words[i].c_str());
   try {
-    RunProgram(static_cast<int>(words.size()), argv.data());
+    RunProgram(static_cast<int>(count), argv);
   } catch (const ProcessExit& end) {
     return end.status;
   } catch (const RunEnd&) {
@@ -218,9 +221,9 @@ Outcome StdoutRefusal() {
   return {kDiskFull, "No space left on device"};
 }
 
-void WriteStderr(const std::string& text) {
+void WriteStderr(std::string_view text) {
   memory_platform::SendGathered();
-  g_system.stream_writes.push_back({true, g_system.calls.size(), text});
+  g_system.stream_writes.push_back({true, g_system.calls.size(), std::string(text)});
   g_system.err += text;
 }
 

@@ -115,9 +115,12 @@ constexpr intptr_t kFileHandle = 3;
 /// What RunProgramToEnd gives for a run that a kEndRun fault ended.
 constexpr int kRunEnded = -1;
 
+/// The most words a run may be given.
+constexpr size_t kMostWords = 16;
+
 /// Runs the whole program on `words` (its name first) and gives the exit status it ended with,
 /// or kRunEnded. A run that ends so leaves the file closed and unlocked, as a killed process.
-int RunProgramToEnd(std::vector<std::string> words);
+int RunProgramToEnd(const std::vector<std::string>& words);
 
 /// The logged calls of one kind, in order.
 std::vector<Call> CallsOf(CallKind kind);
