@@ -11,8 +11,6 @@
 #include "failure/run_error.h"
 #include "history/last_run.h"
 #include "history/listing.h"
-#include "number/number_read.h"
-#include "number/number_value.h"
 #include "state/state_file.h"
 
 namespace {
@@ -27,19 +25,11 @@ void ReplaceCodeMarks(std::string* command, char code) {
 // made, and only its record is left to write.
 constexpr int kStampLockWaitMs = 30000;
 
-// A code and the rotation position that gave it.
-struct Turn {
-  char code;
-  int position;
-};
-
 Turn TakeNextCode() {
   LockStateFile();
-  char code = AdvanceRotation();
-  // The buffer holds the control record as it was just written.
-  int position = RoundToInt16(static_cast<long double>(ParseNumber(FieldB())));
+  Turn turn = AdvanceRotation();
   UnlockStateFile();
-  return {code, position};
+  return turn;
 }
 
 // The last-run stamp of this run; the buffer keeps it, and so does the result.
@@ -183,7 +173,7 @@ int RunBackup(std::string command_text) {
 }
 
 void ShowDryRun(std::string command_text) {
-  char code = NextCode();
+  char code = NextTurn().code;
   // Where the run would fail at its first write, so does the dry run.
   ProbeStateFileWrite();
   ShowLastRun();

@@ -174,4 +174,33 @@ TEST(BackupRunCallsTest, StampThatCannotBeWrittenSaysTheCopyWasMade) {
   }
 }
 
+// A run whose code another run's command holds names the position its code came from: a
+// hand-edited cursor of 100.5 is stored as 101 after the move, but its code is the one of 102.
+TEST(BackupRunCallsTest, CodeInUseNamesThePositionItsCodeCameFrom) {
+  const struct {
+    std::string cursor;
+    std::string lock;
+    std::string errors;
+  } cases[] = {
+      {" 5   ", "lock-code 1",
+       "tavisel: Tavisel.dat: code 1 is in use by another run's command; position 6 is passed "
+       "over\n"},
+      {"100.5", "lock-code 7",
+       "tavisel: Tavisel.dat: code 7 is in use by another run's command; position 102 is passed "
+       "over\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cursor);
+    StartSystem(ControlRecord(c.cursor));
+    RunProgramToEnd({"tavisel", "true @"});
+    size_t lock = memory_platform::IndexOfCall(c.lock);
+    ASSERT_LT(lock, g_system.calls.size());
+    StartSystem(ControlRecord(c.cursor));
+    g_system.faults = {{lock}};
+    EXPECT_EQ(RunProgramToEnd({"tavisel", "true @"}), kPermissionDenied);
+    EXPECT_EQ(g_system.err, c.errors);
+    EXPECT_TRUE(memory_platform::CallsOf(CallKind::kInterpreter).empty());
+  }
+}
+
 }  // namespace

@@ -22,21 +22,23 @@ float NextCursor() {
   return cursor > kTableLength ? 1 : cursor;
 }
 
-char CodeAt(float cursor) {
+// The position is the cursor rounded, not the cursor's text read back: that text is cut to five
+// bytes, so a cursor of 101.5 is stored as 101 while its code comes from position 102.
+Turn TurnAt(float cursor) {
   int16_t position = RoundToInt16(cursor);
   if (position < 1)
     RunError(kIllegalFunctionCall, RecordInUse() + "the stored rotation position is below 1");
-  return kRotationTable[position - 1];
+  return {kRotationTable[position - 1], position};
 }
 
 }  // namespace
 
-char AdvanceRotation() {
+Turn AdvanceRotation() {
   float cursor = NextCursor();
   SetField(Field::kA, kVersionText);
   SetNumberField(Field::kB, cursor);
   WriteRecord(kControlRecord);
-  return CodeAt(cursor);
+  return TurnAt(cursor);
 }
 
-char NextCode() { return CodeAt(NextCursor()); }
+Turn NextTurn() { return TurnAt(NextCursor()); }
