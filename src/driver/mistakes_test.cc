@@ -96,7 +96,7 @@ RunResult RunCase(const MistakeCase& c, const TempDir& dir) {
   return RunTavisel(dir.path, options);
 }
 
-const std::string kUnknownAge = "--check: '36x' is no AGE; give a whole number and m, h or d\n";
+const std::string kUnknownAge = "--check: '36x' is no AGE; give a whole number and m, h, d or w\n";
 
 const MistakeCase kCases[] = {
     {"a backup run in a folder without a state file",

@@ -35,7 +35,6 @@ struct Options {
 /// Reads the options at the start of the arguments; "--" ends them.
 Options ReadOptions(int argc, char** argv);
 
-
-/// Reads an age limit: a whole number and "m", "h" or "d", or a bare number of hours. Gives
-/// false for anything else.
+/// Reads an age limit: a whole number and "m", "h", "d" or "w", or a bare number of hours, of at
+/// most ten years. Gives false for anything else.
 bool ReadAgeLimit(const std::string& text, int* minutes, std::string* words);
