@@ -56,6 +56,9 @@ const std::string kOne = StateFile({kReset, kReset, "20108 540 "});
 // A clock set back: one stamp 50 minutes ahead of it, and one at the window's last day.
 const std::string kAhead = StateFile({"20108 540 ", "20108 665 "});
 const std::string kLast = StateFile({"36525 600 "});
+// The end of the window's last day, and days after it (2072 is a leap year), which only a
+// hand-edited record holds.
+const std::string kPastTheWindow = StateFile({"36525 1440", "36526 1   ", "36890 0   "});
 const std::string kNoCopy = "tavisel: Tavisel.dat holds no complete copy\n";
 
 struct ListCase {
@@ -84,6 +87,13 @@ const ListCase kCases[] = {
      "",
      0},
     {"list the window's last day", kLast, {"--list"}, "0\t2071-12-31T10:00\t-23640465\n", "", 0},
+    {"list past the window",
+     kPastTheWindow,
+     {"--list"},
+     "2\t2072-12-30T00:00\t-24165465\n1\t2072-01-01T00:01\t-23641306\n"
+     "0\t2072-01-01T00:00\t-23641305\n",
+     "",
+     0},
     {"list an empty file", "", {"--list"}, "", kNoCopy, 1},
     {"list no complete copy", StateFile({kZeros, "20108 -1  "}), {"--list"}, "", kNoCopy, 1},
     {"pick 0 is the newest, the lower code of a tie", kMany, {"--pick", "0"}, "0\n", "", 0},
@@ -115,6 +125,15 @@ const ListCase kCases[] = {
     {"pick 0 takes a stamp ahead of the clock", kAhead, {"--pick", "0"}, "1\n", "", 0},
     {"pick an age passes over it", kAhead, {"--pick", "1m"}, "0\n", "", 0},
     {"pick in an empty file", "", {"--pick", "0"}, "", kNoCopy, 1},
+    {"pick the window's last day, whole", kLast, {"--pick", "2071-12-31"}, "0\n", "", 0},
+    {"pick the last minute of the window", kLast, {"--pick", "2071-12-31T23:59"}, "0\n", "", 0},
+    {"pick an hour of the window's last day",
+     kLast,
+     {"--pick", "2071-12-31T09:59"},
+     "",
+     "tavisel: no complete copy is that old; the oldest is code 0, made 2071-12-31T10:00, 16416 "
+     "days in the future\n",
+     1},
 };
 
 // Runs a case as the file's owner, then as a user who may only read it (another user when the
