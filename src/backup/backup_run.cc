@@ -145,6 +145,7 @@ int RunWithoutCode(const std::string& command) {
 // and the last-run stamp are written before the command, as designed.
 int RunBackup(std::string command_text) {
   Turn turn = TakeNextCode();
+  if (turn.first) WarnOfNewRotation();
   char code = turn.code;
   ShowLastRun();
   std::string stamp = StampLastRun();
@@ -173,7 +174,9 @@ int RunBackup(std::string command_text) {
 }
 
 void ShowDryRun(std::string command_text) {
-  char code = NextTurn().code;
+  Turn turn = NextTurn();
+  if (turn.first) WarnOfNewRotation();
+  char code = turn.code;
   // Where the run would fail at its first write, so does the dry run.
   ProbeStateFileWrite();
   ShowLastRun();

@@ -146,6 +146,10 @@ TEST(BackupRunCallsTest, StampThatCannotBeWrittenSaysTheCopyWasMade) {
       "command ran" +
       kMade;
   const std::string kCleared = ControlRecord(" 1   ") + kStamp + kZeros + "    0    0";
+  // The file starts empty, so the run begins its rotation.
+  const std::string kNew =
+      "tavisel: Tavisel.dat in the current folder holds no rotation yet; a new rotation starts "
+      "here\n";
   struct Case {
     const char* name;
     Fault fault;
@@ -159,10 +163,10 @@ TEST(BackupRunCallsTest, StampThatCannotBeWrittenSaysTheCopyWasMade) {
        {stamp_lock},
        {},
        kPermissionDenied,
-       "tavisel: Tavisel.dat: another program holds its lock" + kMade,
+       kNew + "tavisel: Tavisel.dat: another program holds its lock" + kMade,
        kCleared},
-      {"name names another file", {same_file}, {}, kFileNotFound, kReplaced, kCleared},
-      {"file emptied", {}, {FileChange{stamp_lock, ""}}, kFileNotFound, kReplaced, ""},
+      {"name names another file", {same_file}, {}, kFileNotFound, kNew + kReplaced, kCleared},
+      {"file emptied", {}, {FileChange{stamp_lock, ""}}, kFileNotFound, kNew + kReplaced, ""},
   };
   for (const Case& c : kCases) {
     StartSystem("");

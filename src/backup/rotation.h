@@ -4,10 +4,12 @@
 /// The 200 backup codes that the runs walk through, one position per run.
 extern const char kRotationTable[];
 
-/// One move of the rotation: the code a run takes and the position of the table it came from.
+/// One move of the rotation: the code a run takes, the position of the table it came from, and
+/// whether it is the first, no run having written the control record before.
 struct Turn {
   char code = '1';
   int position = 1;
+  bool first = false;
 };
 
 /// Moves the stored rotation cursor one position on (after 200 back to 1), writes it to the

@@ -1,7 +1,6 @@
 #include "backup/run_warnings.h"
 
 #include "failure/diagnostics.h"
-#include "platform/platform.h"
 #include "state/state_file.h"
 
 namespace {
@@ -59,8 +58,4 @@ void WarnOfTemplate(const std::string& command_template, char code) {
   for (const std::string& warning : TemplateWarnings(command_template, code)) Diagnose(warning);
 }
 
-void WarnOfNewRotation() {
-  std::string folder = platform::CurrentFolder();
-  Diagnose(std::string("no ") + kStateFileName + " in " +
-           (folder.empty() ? "the current folder" : folder) + "; a new rotation starts here");
-}
+void WarnOfNewRotation() { Diagnose(NoRotationText() + "; a new rotation starts here"); }

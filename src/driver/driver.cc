@@ -4,7 +4,6 @@
 #include <string>
 
 #include "backup/backup_run.h"
-#include "backup/run_warnings.h"
 #include "calendar/system_time.h"
 #include "console/console_writer.h"
 #include "console/key_prompt.h"
@@ -54,7 +53,7 @@ void ShowUsage() {
 
 // Start-up in the design's order, then the mode that the command text chooses.
 int RunDesignedMode(const std::string& command_text) {
-  bool made = OpenStateFile();
+  OpenStateFile();
   StartConsole();
   ShowBanner();
   if (IsHistoryCommand(command_text)) {
@@ -65,7 +64,6 @@ int RunDesignedMode(const std::string& command_text) {
     ShowUsage();
     return 0;
   }
-  if (made) WarnOfNewRotation();
   // On purpose the run ends with its command's status (doc/design.md).
   return RunBackup(command_text);
 }
@@ -80,10 +78,9 @@ int RunDryRun(const std::string& command_text) {
   if (command_text.empty() || IsHistoryCommand(command_text)) {
     return BadUsage("--dry-run takes a command template");
   }
-  bool missing = OpenStateFileForDryRun();
+  OpenStateFileForDryRun();
   StartConsole();
   ShowBanner();
-  if (missing) WarnOfNewRotation();
   ShowDryRun(command_text);
   return 0;
 }

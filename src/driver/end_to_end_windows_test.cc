@@ -196,7 +196,7 @@ TEST(WindowsProgramTest, CommandOf124BytesRunsAnd125BytesDoesNot) {
   EXPECT_TRUE(testing_support::Exists(dir.File("ran.txt")));
 
   TempDir other;
-  WriteFile(other.File("Tavisel.dat"), "");
+  WriteFile(other.File("Tavisel.dat"), ControlRecord(" 0   "));
   Launched too_long = RunIn(other, L" " + fits + L"y");
   EXPECT_EQ(too_long.status, 5u);
   EXPECT_FALSE(testing_support::Exists(other.File("ran.txt")));
@@ -231,7 +231,7 @@ TEST(WindowsProgramTest, LockHeldElsewhereFailsTheRun) {
     std::string errors;
     std::string file;
   } cases[] = {
-      {false, "tavisel: Tavisel.dat: another program holds its lock\n", ""},
+      {false, "tavisel: Tavisel.dat: another program holds its lock\n", ControlRecord(" 0   ")},
       {true,
        "tavisel: Tavisel.dat: code 1 is in use by another run's command; position 1 is passed "
        "over\n",
@@ -239,6 +239,8 @@ TEST(WindowsProgramTest, LockHeldElsewhereFailsTheRun) {
   };
   for (const auto& c : cases) {
     TempDir dir;
+    // A rotation that has begun, so that the run tells of no new one.
+    WriteFile(dir.File("Tavisel.dat"), ControlRecord(" 0   "));
     platform::FileHandle held;
     ASSERT_EQ(platform::OpenSharedFile(dir.File("Tavisel.dat").c_str(), &held).error, 0);
     ASSERT_EQ(c.code_lock ? platform::LockCode(held, 1) : platform::LockFile(held, 0),
@@ -257,7 +259,7 @@ TEST(WindowsProgramTest, LockHeldElsewhereFailsTheRun) {
 // it as it was, and the run fails.
 TEST(WindowsProgramTest, StampIsNotWrittenToARenamedFile) {
   TempDir dir;
-  WriteFile(dir.File("Tavisel.dat"), "");
+  WriteFile(dir.File("Tavisel.dat"), ControlRecord(" 0   "));
   Launched result = RunIn(dir, L" rename Tavisel.dat archive.dat & rem @", "1992-11-03 10:15:00");
   EXPECT_EQ(result.status, 53u) << result.errors;
   EXPECT_EQ(result.errors,

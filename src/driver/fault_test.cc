@@ -259,7 +259,7 @@ TEST(FaultTest, EveryFailureTellsItsReasonOnStandardError) {
     }
     if (c.setup == kLongCommand) options.args = {"echo @" + std::string(119, 'x')};
     if (c.setup == kLongCommand || c.setup == kNoInterpreter) {
-      WriteFile(dir.File("Tavisel.dat"), "");
+      WriteFile(dir.File("Tavisel.dat"), ControlRecord(" 0   "));
     }
     options.stdout_to = {StdoutTarget::kFile, log_dir.File("log")};
     WriteFile(options.stdout_to.path, "");

@@ -217,6 +217,52 @@ TEST(MistakesTest, EachIsToldAndCostsNoCopy) {
   }
 }
 
+// A run tells that it begins a rotation wherever none has begun: no state file, an empty one (as
+// the usage screen leaves), or one whose control record was never written (as a history report
+// leaves); the dry run tells the same and writes nothing.
+TEST(MistakesTest, RunWhereNoRotationHasBegunSaysSo) {
+  const std::string kNoneYet =
+      "tavisel: Tavisel.dat in DIR holds no rotation yet; a new rotation "
+      "starts here\n";
+  std::string after_history(20, '\0');
+  for (int code = 0; code < 10; ++code) after_history += kReset;
+  const std::string kFirstRun = kFirstRunFile.substr(0, 20);
+  const struct {
+    const char* name;
+    std::string before;  // "": no state file
+    bool empty;          // an empty state file instead of none
+    std::string errors;
+    std::string after;
+  } cases[] = {
+      {"no state file", "", false, kNewRotation, kFirstRunFile},
+      {"an empty state file", "", true, kNoneYet, kFirstRunFile},
+      {"after a history report", after_history, false, kNoneYet,
+       kFirstRun + kReset + kStamp + after_history.substr(40)},
+      {"a rotation begun", kHistory, false, "", kFifthCopy},
+  };
+  for (const auto& c : cases) {
+    for (bool dry : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (dry ? ", dry run" : ""));
+      TempDir dir;
+      if (c.empty || !c.before.empty()) WriteFile(dir.File("Tavisel.dat"), c.before);
+      RunOptions options;
+      options.args = {"true @"};
+      if (dry) options.args.insert(options.args.begin(), "-n");
+      options.env = {"COMSPEC=/bin/sh"};
+      options.clock = kClock;
+      RunResult result = RunTavisel(dir.path, options);
+      EXPECT_EQ(FolderAsDir(result.errors, dir.path), c.errors);
+      EXPECT_EQ(result.status, 0);
+      bool had_file = c.empty || !c.before.empty();
+      if (dry && !had_file) {
+        EXPECT_FALSE(testing_support::Exists(dir.File("Tavisel.dat")));
+      } else {
+        EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), dry ? c.before : c.after);
+      }
+    }
+  }
+}
+
 // The dry run's failure is the run's own, byte for byte, location included.
 TEST(MistakesTest, DryRunFailsAsTheRunWould) {
   for (const MistakeCase& c : kCases) {

@@ -125,6 +125,13 @@ void TellNoLocks() {
   Diagnose(g_state_file.name + ": the file system has no locks; going on without them");
 }
 
+bool IsNeverWritten(const char* record) {
+  for (int i = 0; i < kRecordLength; ++i) {
+    if (record[i] != '\0') return false;
+  }
+  return true;
+}
+
 // Each open starts afresh, also where several runs share one process (the in-process tests).
 void StartAfresh(const char* name) {
   g_state_file = StateFile{};
@@ -177,6 +184,26 @@ void OpenExistingStateFileForReading(const char* name) {
   g_state_file.open = false;
   g_state_file.missing = false;
   RunError(kPathNotFound, g_state_file.name + ": " + g_state_file.missing_reason);
+}
+
+bool RotationHasBegun() {
+  if (!g_state_file.open) RunError(kBadFileNameOrNumber);
+  char record[kRecordLength] = {};
+  if (g_state_file.ahead_size >= kRecordLength) {
+    memcpy(record, g_state_file.ahead, kRecordLength);
+  } else {
+    ReadBytes(0, record);
+  }
+  return !IsNeverWritten(record);
+}
+
+std::string NoRotationText() {
+  std::string folder = platform::CurrentFolder();
+  if (folder.empty()) folder = "the current folder";
+  if (g_state_file.missing || g_state_file.handle.created) {
+    return "no " + g_state_file.name + " in " + folder;
+  }
+  return g_state_file.name + " in " + folder + " holds no rotation yet";
 }
 
 void CloseStateFile() {
@@ -337,3 +364,5 @@ bool HoldsNeverUsedFields() {
   return memcmp(FieldStart(Field::kA), kNeverUsedField, kFieldLength) == 0 &&
          memcmp(FieldStart(Field::kB), kNeverUsedField, kFieldLength) == 0;
 }
+
+bool HoldsNeverWrittenRecord() { return IsNeverWritten(g_state_file.record_buffer); }

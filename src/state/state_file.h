@@ -47,6 +47,14 @@ void ProbeStateFileWrite();
 /// cannot be opened.
 void OpenExistingStateFileForReading(const char* name = kStateFileName);
 
+/// True when a rotation has begun in the open state file: the file exists and its first record,
+/// the rotation's, was written. The record buffer is left as it is.
+bool RotationHasBegun();
+
+/// Where no rotation has begun, what the open found, for the lines that say so: "no Tavisel.dat
+/// in /home/me" where there was no file, else "Tavisel.dat in /home/me holds no rotation yet".
+std::string NoRotationText();
+
 /// Closes the state file, if it is open; no record operation may follow.
 void CloseStateFile();
 
@@ -132,3 +140,6 @@ void SetNeverUsedFields();
 
 /// True when the buffer holds exactly what SetNeverUsedFields puts there.
 bool HoldsNeverUsedFields();
+
+/// True when the buffer holds ten zero bytes, as a record that was never written reads.
+bool HoldsNeverWrittenRecord();
