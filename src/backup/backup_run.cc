@@ -126,9 +126,21 @@ void Echo(const std::string& command) {
   WriteLine("\"");
 }
 
-// On purpose a command that names no target leaves every code's record as it was: it cannot
-// have made or damaged a code's copy (doc/design.md).
+// What a run shows of a command that names no target: the last run, the command, which must
+// fit, and that it makes no copy.
+void ShowCommandWithoutCode(const std::string& command) {
+  ShowLastRun();
+  Echo(command);
+  CheckCommandLength(command);
+  // Without an @ no code goes into the warnings.
+  WarnOfTemplate(command, ' ');
+}
+
+// On purpose a command that names no target leaves the state file as it was, the rotation and
+// the last run included: it cannot have made or damaged a code's copy, and is no backup run
+// (doc/design.md).
 int RunWithoutCode(const std::string& command) {
+  ShowCommandWithoutCode(command);
   CloseStateFile();
   platform::CommandEnd end;
   platform::Outcome outcome = RunCommandLine(command, &end);
@@ -144,6 +156,7 @@ int RunWithoutCode(const std::string& command) {
 // that the history never lists a failed, refused or interrupted copy (doc/design.md); the cursor
 // and the last-run stamp are written before the command, as designed.
 int RunBackup(std::string command_text) {
+  if (!NamesACode(command_text)) return RunWithoutCode(command_text);
   Turn turn = TakeNextCode();
   if (turn.first) WarnOfNewRotation();
   char code = turn.code;
@@ -154,7 +167,6 @@ int RunBackup(std::string command_text) {
   Echo(command_text);
   CheckCommandLength(command_text);
   WarnOfTemplate(command_template, code);
-  if (!NamesACode(command_template)) return RunWithoutCode(command_text);
   int32_t record = CodeRecord(code - '0');
   HoldCode(turn);
   Claim claim = ClearCodeRecord(record);
@@ -174,6 +186,11 @@ int RunBackup(std::string command_text) {
 }
 
 void ShowDryRun(std::string command_text) {
+  // As its run, a template without @ reads only the last run and replaces no code's copy.
+  if (!NamesACode(command_text)) {
+    ShowCommandWithoutCode(command_text);
+    return;
+  }
   Turn turn = NextTurn();
   if (turn.first) WarnOfNewRotation();
   char code = turn.code;
@@ -185,6 +202,5 @@ void ShowDryRun(std::string command_text) {
   Echo(command_text);
   CheckCommandLength(command_text);
   WarnOfTemplate(command_template, code);
-  // A template without @ replaces no code's copy, as its run leaves every record as it was.
-  if (NamesACode(command_template)) ShowReplacedCopy(code - '0');
+  ShowReplacedCopy(code - '0');
 }

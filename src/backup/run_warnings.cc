@@ -33,9 +33,9 @@ bool NamesACode(const std::string& command_template) {
 
 std::vector<std::string> TemplateWarnings(const std::string& command_template, char code) {
   if (!NamesACode(command_template)) {
-    return {
-        "the template has no @, so this run makes no copy behind any code; every code's "
-        "record stays as it was"};
+    return {std::string("the template has no @, so this run makes no copy behind any code and "
+                        "leaves ") +
+            kStateFileName + " as it was"};
   }
   std::vector<std::string> warnings;
   size_t start = 0;

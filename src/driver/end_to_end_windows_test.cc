@@ -154,19 +154,20 @@ TEST(WindowsProgramTest, CodeRecordClaimsOnlyACompleteCopy) {
   }
 }
 
-// As on Linux: a template without @, such as a mistyped history request, runs and leaves every
-// code's record as it was.
-TEST(WindowsProgramTest, TemplateWithoutMarkLeavesEveryCodesRecord) {
+// As on Linux: a template without @, such as a mistyped history request, runs and leaves the
+// state file as it was, the rotation and the last run included.
+TEST(WindowsProgramTest, TemplateWithoutMarkLeavesTheStateFile) {
   const std::string kCodes = " 7609 60  " + std::string(" 7610 60  ") + "    0    0" + kZeros;
   for (const wchar_t* command : {L"/HISTROY", L"history", L"/hist", L"HISTORY", L"rem no mark"}) {
     SCOPED_TRACE(platform::Narrow(command));
     TempDir dir;
-    WriteFile(dir.File("Tavisel.dat"), "v1.1  4   " + std::string(" 7612 600 ") + kCodes);
+    const std::string before = "v1.1  4   " + std::string(" 7612 600 ") + kCodes;
+    WriteFile(dir.File("Tavisel.dat"), before);
     Launched result = RunIn(dir, std::wstring(L" ") + command, "1992-11-03 10:15:00");
-    EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), "v1.1  5   " + std::string(" 7613 615 ") + kCodes);
+    EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), before);
     EXPECT_EQ(result.errors.rfind(
-                  "tavisel: the template has no @, so this run makes no copy behind any code; "
-                  "every code's record stays as it was\n",
+                  "tavisel: the template has no @, so this run makes no copy behind any code "
+                  "and leaves Tavisel.dat as it was\n",
                   0),
               0u)
         << result.errors;

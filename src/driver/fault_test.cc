@@ -282,11 +282,11 @@ TEST(FaultTest, NumberThatFailsNamesItsRecord) {
     int status;
     std::string errors;
   } cases[] = {
-      {"a position beyond a float", "v1.1 1E+39", {"true"}, 6, "record 1: Overflow"},
-      {"a type mark that does not fit", "v1.1 1.5% ", {"true"}, 13, "record 1: Type mismatch"},
+      {"a position beyond a float", "v1.1 1E+39", {"true @"}, 6, "record 1: Overflow"},
+      {"a type mark that does not fit", "v1.1 1.5% ", {"true @"}, 13, "record 1: Type mismatch"},
       {"a position below 1",
        "v1.1 -5   ",
-       {"true"},
+       {"true @"},
        5,
        "record 1: the stored rotation position is below 1"},
       {"the last run's day",

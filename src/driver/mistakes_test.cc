@@ -36,11 +36,9 @@ const std::string kHistory = "v1.1  4   " + std::string(" 7612 600 ") + kReset +
                              " 7610 60  " + " 7611 60  " + " 7612 600 " + kReset + kReset + kReset +
                              kReset + kReset;
 
-// The history after one more run at position 5 whose code's record stays as it was.
-const std::string kAdvanced = ControlRecord(" 5   ") + std::string(kStamp) + kHistory.substr(20);
-
-// The same run, where code 5 (record 8) got its copy.
-const std::string kFifthCopy = kAdvanced.substr(0, 70) + kStamp + kAdvanced.substr(80);
+// The history after one more run at position 5, where code 5 (record 8) got its copy.
+const std::string kFifthCopy = ControlRecord(" 5   ") + std::string(kStamp) +
+                               kHistory.substr(20, 50) + kStamp + kHistory.substr(80);
 
 const std::string kLastRun = "Last Code was at 10:00 on 02/11/92\r\n";
 
@@ -51,8 +49,8 @@ std::string Report(const std::string& message) {
 }
 
 const std::string kNoCodeLine =
-    "tavisel: the template has no @, so this run makes no copy behind any code; every code's "
-    "record stays as it was\n";
+    "tavisel: the template has no @, so this run makes no copy behind any code and leaves "
+    "Tavisel.dat as it was\n";
 
 // Only the program's own lines, without those of the command's shell, which differ by shell.
 std::string ProgramLines(const std::string& errors) {
@@ -114,7 +112,7 @@ const MistakeCase kCases[] = {
      kBanner + kLastRun + Echo("tar -cf docs.tar /dev/null"),
      kNoCodeLine,
      0,
-     kAdvanced},
+     kHistory},
     {"/HISTROY",
      {"/HISTROY"},
      kNothing,
@@ -122,7 +120,7 @@ const MistakeCase kCases[] = {
      kBanner + kLastRun + Echo("/HISTROY"),
      kNoCodeLine + "tavisel: the command ended with exit status 127\n",
      127,
-     kAdvanced},
+     kHistory},
     {"history",
      {"history"},
      kNothing,
@@ -130,7 +128,7 @@ const MistakeCase kCases[] = {
      kBanner + kLastRun + Echo("history"),
      kNoCodeLine + "tavisel: the command ended with exit status 127\n",
      127,
-     kAdvanced},
+     kHistory},
     {"/hist",
      {"/hist"},
      kNothing,
@@ -138,7 +136,7 @@ const MistakeCase kCases[] = {
      kBanner + kLastRun + Echo("/hist"),
      kNoCodeLine + "tavisel: the command ended with exit status 127\n",
      127,
-     kAdvanced},
+     kHistory},
     {"HISTORY",
      {"HISTORY"},
      kNothing,
@@ -146,7 +144,7 @@ const MistakeCase kCases[] = {
      kBanner + kLastRun + Echo("HISTORY"),
      kNoCodeLine + "tavisel: the command ended with exit status 127\n",
      127,
-     kAdvanced},
+     kHistory},
     {"an @ between letters",
      {"true me@host:/srv/set-@/"},
      kNothing,
@@ -258,6 +256,45 @@ TEST(MistakesTest, RunWhereNoRotationHasBegunSaysSo) {
         EXPECT_FALSE(testing_support::Exists(dir.File("Tavisel.dat")));
       } else {
         EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), dry ? c.before : c.after);
+      }
+    }
+  }
+}
+
+// A template without @ begins no rotation either: wherever none has begun it runs, says only
+// that it makes no copy, and leaves the file as it found it (a missing one is made empty, as
+// every mode makes it).
+TEST(MistakesTest, TemplateWithoutMarkBeginsNoRotation) {
+  std::string after_history(20, '\0');
+  for (int code = 0; code < 10; ++code) after_history += kReset;
+  const struct {
+    const char* name;
+    bool file;
+    std::string before;
+  } cases[] = {
+      {"no state file", false, ""},
+      {"an empty state file", true, ""},
+      {"after a history report", true, after_history},
+  };
+  for (const auto& c : cases) {
+    for (bool dry : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (dry ? ", dry run" : ""));
+      TempDir dir;
+      if (c.file) WriteFile(dir.File("Tavisel.dat"), c.before);
+      RunOptions options;
+      options.args = {"echo ran"};
+      if (dry) options.args.insert(options.args.begin(), "-n");
+      options.env = {"COMSPEC=/bin/sh"};
+      options.clock = kClock;
+      RunResult result = RunTavisel(dir.path, options);
+      EXPECT_EQ(result.output, kBanner + "Last Code was at 00:00 on 01/01/72\r\n" +
+                                   Echo("echo ran") + (dry ? "" : "ran\n"));
+      EXPECT_EQ(result.errors, kNoCodeLine);
+      EXPECT_EQ(result.status, 0);
+      if (dry && !c.file) {
+        EXPECT_FALSE(testing_support::Exists(dir.File("Tavisel.dat")));
+      } else {
+        EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), c.before);
       }
     }
   }

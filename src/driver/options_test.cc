@@ -63,8 +63,8 @@ TEST(OptionsTest, OptionsTouchNoStateFile) {
        kFixture,
        kBanner + std::string("Last Code was at 10:15 on 03/11/92\r\n") +
            "Command is \"cp a b\"\r\n",
-       "tavisel: the template has no @, so this run makes no copy behind any code; every code's "
-       "record stays as it was\n",
+       "tavisel: the template has no @, so this run makes no copy behind any code and leaves "
+       "Tavisel.dat as it was\n",
        0},
       {"dry run of a command too long",
        {"-n", "echo " + std::string(120, 'x')},
