@@ -28,6 +28,9 @@ constexpr int kListUnreadableStatus = 3;
 
 const char kLineFeed[] = "\n";
 
+// What a mode that --no-create refuses says after where it looked.
+const char kNoCreateReason[] = "; --no-create starts no new rotation";
+
 void ShowBanner() {
   WriteLine("");
   Write(kTitleText);
@@ -51,9 +54,27 @@ void ShowUsage() {
   WriteLine("TAVISEL PKZIP \\ARCHIVE\\BACKUP-@ *.DAT");
 }
 
+// With --no-create a mode opens the state file only where a rotation has begun, and creates
+// nothing: a run in the wrong folder, or on a mount point without its disk, fails instead of
+// beginning a rotation there.
+void OpenBegunStateFile() {
+  OpenStateFileIfPresent();
+  RefuseUnbegunRotation(kNoCreateReason);
+}
+
+// --check, --list and --pick read every record, and read the file once for all of them.
+void OpenStateFileToReadAll() {
+  OpenStateFileForReading();
+  ReadRecordsAhead();
+}
+
 // Start-up in the design's order, then the mode that the command text chooses.
-int RunDesignedMode(const std::string& command_text) {
-  OpenStateFile();
+int RunDesignedMode(const std::string& command_text, bool no_create) {
+  if (no_create) {
+    OpenBegunStateFile();
+  } else {
+    OpenStateFile();
+  }
   StartConsole();
   ShowBanner();
   if (IsHistoryCommand(command_text)) {
@@ -74,11 +95,15 @@ int BadUsage(const std::string& problem) {
   return kBadUsageStatus;
 }
 
-int RunDryRun(const std::string& command_text) {
+int RunDryRun(const std::string& command_text, bool no_create) {
   if (command_text.empty() || IsHistoryCommand(command_text)) {
     return BadUsage("--dry-run takes a command template");
   }
-  OpenStateFileForDryRun();
+  if (no_create) {
+    OpenBegunStateFile();
+  } else {
+    OpenStateFileForDryRun();
+  }
   StartConsole();
   ShowBanner();
   ShowDryRun(command_text);
@@ -122,22 +147,23 @@ int RunMode(const Options& options, int argc, char** argv) {
       return options.check_problem ? CannotCheck(options.problem) : status;
     }
     case Mode::kCheck:
-      OpenStateFileForReading();
+      OpenStateFileToReadAll();
+      if (options.no_create) RefuseUnbegunRotation(kNoCreateReason);
       return CheckFreshness(options.check_minutes, options.check_limit);
     case Mode::kDryRun:
-      return RunDryRun(command_text);
+      return RunDryRun(command_text, options.no_create);
     case Mode::kList:
-      OpenExistingStateFileForReading();
-      return ShowCopyList();
     case Mode::kPick:
-      OpenExistingStateFileForReading();
-      return PickCopy(options.pick);
+      // There is nothing to restore where no rotation has begun, with --no-create or without.
+      OpenStateFileToReadAll();
+      RefuseUnbegunRotation(options.no_create ? kNoCreateReason : "");
+      return options.mode == Mode::kList ? ShowCopyList() : PickCopy(options.pick);
     case Mode::kHistory:
-      return RunDesignedMode(kHistoryCommand);
+      return RunDesignedMode(kHistoryCommand, options.no_create);
     case Mode::kDesigned:
       break;
   }
-  return RunDesignedMode(command_text);
+  return RunDesignedMode(command_text, options.no_create);
 }
 
 // What failed: its detail, else the message after the record whose numbers failed.

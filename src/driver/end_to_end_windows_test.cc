@@ -409,7 +409,7 @@ TEST(WindowsProgramTest, ListAndPickReadTheCopiesOnly) {
   TempDir empty;
   Launched missing = RunIn(empty, L" --list", "2027-01-19 10:15:00");
   EXPECT_EQ(missing.output, "");
-  EXPECT_TRUE(Contains(missing.errors, "tavisel: Tavisel.dat: ")) << missing.errors;
+  EXPECT_TRUE(Contains(missing.errors, "tavisel: no Tavisel.dat in ")) << missing.errors;
   EXPECT_EQ(missing.status, 3u);
   EXPECT_FALSE(testing_support::Exists(empty.File("Tavisel.dat")));
 }

@@ -300,6 +300,72 @@ TEST(MistakesTest, TemplateWithoutMarkBeginsNoRotation) {
   }
 }
 
+// --no-create, in every mode: where no rotation has begun (no state file, an empty one, or one
+// that only a history report wrote) the mode fails with "File not found" and creates, writes and
+// runs nothing, naming the folder and the option; --check, --list and --pick fail as they fail
+// on a file they cannot read (3). Where a rotation has begun, each mode is as without it.
+TEST(MistakesTest, NoCreateBeginsNoRotation) {
+  std::string after_history(20, '\0');
+  for (int code = 0; code < 10; ++code) after_history += kReset;
+  const struct {
+    const char* name;
+    bool file;
+    std::string before;
+    std::string where;  // "": a rotation has begun
+  } kFolders[] = {
+      {"a new folder", false, "", "no Tavisel.dat in DIR"},
+      {"an empty state file", true, "", "Tavisel.dat in DIR holds no rotation yet"},
+      {"after a history report", true, after_history, "Tavisel.dat in DIR holds no rotation yet"},
+      {"a rotation begun", true, kHistory, ""},
+  };
+  const struct {
+    std::vector<std::string> args;
+    bool reports;  // a report on standard output, and the error number as status
+    bool unknown;  // the one line of --check
+  } kModes[] = {
+      {{"echo @ >ran"}, true, false},   {{"-n", "echo @ >ran"}, true, false},
+      {{"/HISTORY"}, true, false},      {{}, true, false},
+      {{"--check", "1h"}, false, true}, {{"--list"}, false, false},
+      {{"--pick", "0"}, false, false},
+  };
+  for (const auto& folder : kFolders) {
+    for (const auto& mode : kModes) {
+      SCOPED_TRACE(std::string(folder.name) + ", " + (mode.args.empty() ? "" : mode.args[0]));
+      TempDir dir;
+      TempDir plain_dir;
+      for (const TempDir* each : {&dir, &plain_dir}) {
+        if (folder.file) WriteFile(each->File("Tavisel.dat"), folder.before);
+      }
+      RunOptions options;
+      options.args = mode.args;
+      options.env = {"COMSPEC=/bin/sh"};
+      options.clock = kClock;
+      RunResult plain = RunTavisel(plain_dir.path, options);
+      options.args.insert(options.args.begin(), "--no-create");
+      RunResult result = RunTavisel(dir.path, options);
+      if (folder.where.empty()) {
+        EXPECT_EQ(result.output, plain.output);
+        EXPECT_EQ(result.errors, plain.errors);
+        EXPECT_EQ(result.status, plain.status);
+        EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), ReadFile(plain_dir.File("Tavisel.dat")));
+        continue;
+      }
+      std::string line = folder.where + "; --no-create starts no new rotation\n";
+      std::string output = mode.reports ? Report("File not found") : "";
+      if (mode.unknown) output = "UNKNOWN: " + line;
+      EXPECT_EQ(FolderAsDir(WithoutLocation(result.output), dir.path), output);
+      EXPECT_EQ(FolderAsDir(result.errors, dir.path), "tavisel: " + line);
+      EXPECT_EQ(result.status, mode.reports ? 53 : 3);
+      EXPECT_FALSE(testing_support::Exists(dir.File("ran")));
+      if (folder.file) {
+        EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), folder.before);
+      } else {
+        EXPECT_FALSE(testing_support::Exists(dir.File("Tavisel.dat")));
+      }
+    }
+  }
+}
+
 // The dry run's failure is the run's own, byte for byte, location included.
 TEST(MistakesTest, DryRunFailsAsTheRunWould) {
   for (const MistakeCase& c : kCases) {

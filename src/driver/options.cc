@@ -183,6 +183,10 @@ Options ReadOptions(int argc, char** argv) {
       at += taken - 1;
       continue;
     }
+    if (std::strcmp(word, "--no-create") == 0) {
+      options.no_create = true;
+      continue;
+    }
     if (!Is(word, "-n", "--dry-run")) {
       return Problem(std::string("unknown option '") + word +
                      "' (a template that starts with - goes after --)");

@@ -29,6 +29,7 @@ struct Options {
   PickTarget pick;                   ///< the moment that --pick asks for
   std::string problem;               ///< what is wrong with the options, for standard error
   bool check_problem = false;        ///< the problem is one of --check, which a monitor reads
+  bool no_create = false;            ///< --no-create: where no rotation has begun, begin none
   std::vector<std::string> folders;  ///< -C: entered in their order, each from the one before
 };
 

@@ -103,7 +103,12 @@ TEST(OptionsTest, OptionsTouchNoStateFile) {
        "",
        "tavisel: --check goes alone" + kSeeHelp,
        2},
-      {"check joined to its age", {"--check=36h"}, "", "STALE: no complete copy\n", "", 1},
+      {"check joined to its age",
+       {"--check=36h"},
+       "",
+       "STALE: no complete copy; no Tavisel.dat in DIR\n",
+       "",
+       1},
       {"check with more",
        {"--check", "1h", "x"},
        "",
@@ -151,7 +156,7 @@ TEST(OptionsTest, OptionsTouchNoStateFile) {
     if (c.status == 5) {
       EXPECT_NE(result.output.find("Illegal function call in module TAVISEL"), std::string::npos);
     } else {
-      EXPECT_EQ(result.output, c.output);
+      EXPECT_EQ(testing_support::FolderAsDir(result.output, dir.path), c.output);
     }
     EXPECT_EQ(testing_support::FolderAsDir(result.errors, dir.path), c.errors);
     EXPECT_EQ(result.status, c.status);

@@ -45,8 +45,12 @@ struct CheckCase {
 
 TEST(FreshnessTest, NewestCompleteCopyAgainstTheLimit) {
   const CheckCase cases[] = {
-      {"no file", false, "", "36h", "STALE: no complete copy", 1},
-      {"empty file", true, "", "36h", "STALE: no complete copy", 1},
+      {"no file", false, "", "36h", "STALE: no complete copy; no Tavisel.dat in DIR", 1},
+      {"empty file", true, "", "36h",
+       "STALE: no complete copy; Tavisel.dat in DIR holds no rotation yet", 1},
+      {"a file that only a history report wrote", true,
+       std::string(20, '\0') + StateFile({}).substr(20), "36h",
+       "STALE: no complete copy; Tavisel.dat in DIR holds no rotation yet", 1},
       {"only codes without a copy", true, StateFile({}), "36h", "STALE: no complete copy", 1},
       {"ten minutes against an hour", true, StateFile({kReset, kReset, kReset, "20080 605 "}), "1h",
        "OK: newest complete copy is code 3, 22/12/26 10:05, 10 minutes old", 0},
@@ -94,7 +98,7 @@ TEST(FreshnessTest, NewestCompleteCopyAgainstTheLimit) {
     options.args = {"--check", c.age};
     options.clock = kNow;
     RunResult result = RunTavisel(dir.path, options);
-    EXPECT_EQ(result.output, c.line + "\n");
+    EXPECT_EQ(testing_support::FolderAsDir(result.output, dir.path), c.line + "\n");
     EXPECT_EQ(result.errors, "");
     EXPECT_EQ(result.status, c.status);
     if (!c.file) {

@@ -26,7 +26,6 @@ struct StateFile {
   bool in_lock_span = false;   // from a lock taken (or none to take) to its unlock
   bool no_locks_told = false;  // the file system has no locks; said once
   bool missing = false;        // opened for reading where there is no file: reads as empty
-  std::string missing_reason;  // the system's words for that missing file
   std::string name;
   platform::FileHandle handle;
   char record_buffer[kRecordLength] = {};
@@ -139,6 +138,20 @@ void StartAfresh(const char* name) {
   g_record_in_use = 0;
 }
 
+// The state file, where it exists, as OpenStateFile opens it; with `probe`, a missing file fails
+// where creating it would.
+void OpenPresent(const char* name, bool probe) {
+  StartAfresh(name);
+  platform::Outcome outcome =
+      platform::OpenSharedFileIfPresent(name, &g_state_file.handle, &g_state_file.missing);
+  if (probe && outcome.error == 0 && g_state_file.missing) outcome = platform::ProbeCreate(name);
+  if (outcome.error != 0) {
+    g_state_file.missing = false;
+    Fail(outcome);
+  }
+  g_state_file.open = true;
+}
+
 }  // namespace
 
 bool OpenStateFile(const char* name) {
@@ -150,17 +163,11 @@ bool OpenStateFile(const char* name) {
 }
 
 bool OpenStateFileForDryRun(const char* name) {
-  StartAfresh(name);
-  platform::Outcome outcome =
-      platform::OpenSharedFileIfPresent(name, &g_state_file.handle, &g_state_file.missing);
-  if (outcome.error == 0 && g_state_file.missing) outcome = platform::ProbeCreate(name);
-  if (outcome.error != 0) {
-    g_state_file.missing = false;
-    Fail(outcome);
-  }
-  g_state_file.open = true;
+  OpenPresent(name, true);
   return g_state_file.missing;
 }
+
+void OpenStateFileIfPresent(const char* name) { OpenPresent(name, false); }
 
 void ProbeStateFileWrite() {
   if (!g_state_file.open) RunError(kBadFileNameOrNumber);
@@ -174,16 +181,7 @@ void OpenStateFileForReading(const char* name) {
   platform::Outcome outcome =
       platform::OpenFileForReading(name, &g_state_file.handle, &g_state_file.missing);
   if (outcome.error != 0) Fail(outcome);
-  g_state_file.missing_reason = outcome.reason;
   g_state_file.open = true;
-}
-
-void OpenExistingStateFileForReading(const char* name) {
-  OpenStateFileForReading(name);
-  if (!g_state_file.missing) return;
-  g_state_file.open = false;
-  g_state_file.missing = false;
-  RunError(kPathNotFound, g_state_file.name + ": " + g_state_file.missing_reason);
 }
 
 bool RotationHasBegun() {
@@ -204,6 +202,10 @@ std::string NoRotationText() {
     return "no " + g_state_file.name + " in " + folder;
   }
   return g_state_file.name + " in " + folder + " holds no rotation yet";
+}
+
+void RefuseUnbegunRotation(const std::string& reason) {
+  if (!RotationHasBegun()) RunError(kFileNotFound, NoRotationText() + reason);
 }
 
 void CloseStateFile() {
@@ -266,6 +268,7 @@ bool StateFileIsStillNamed() {
 
 void ReadRecordsAhead() {
   auto size = static_cast<size_t>(RecordOffset(kAheadRecords + 1));
+  if (g_state_file.ahead_size == size) return;
   memset(g_state_file.ahead, 0, size);
   g_state_file.ahead_size = size;
   ReadBytes(0, g_state_file.ahead, size);
