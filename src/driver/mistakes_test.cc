@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/binary.h"
@@ -41,6 +42,25 @@ const std::string kFifthCopy = ControlRecord(" 5   ") + std::string(kStamp) +
                                kHistory.substr(20, 50) + kStamp + kHistory.substr(80);
 
 const std::string kLastRun = "Last Code was at 10:00 on 02/11/92\r\n";
+
+// What a history report leaves in a folder without a state file: no control record, no last
+// run, every code reset.
+std::string AfterHistory() {
+  std::string file(20, '\0');
+  for (int code = 0; code < 10; ++code) file += kReset;
+  return file;
+}
+const std::string kAfterHistory = AfterHistory();
+
+// A run at kClock through /bin/sh, as a dry run when `dry`.
+RunOptions RunAt(std::vector<std::string> args, bool dry) {
+  RunOptions options;
+  options.args = std::move(args);
+  if (dry) options.args.insert(options.args.begin(), "-n");
+  options.env = {"COMSPEC=/bin/sh"};
+  options.clock = kClock;
+  return options;
+}
 
 std::string Echo(const std::string& command) { return "Command is \"" + command + "\"\r\n"; }
 
@@ -222,37 +242,29 @@ TEST(MistakesTest, RunWhereNoRotationHasBegunSaysSo) {
   const std::string kNoneYet =
       "tavisel: Tavisel.dat in DIR holds no rotation yet; a new rotation "
       "starts here\n";
-  std::string after_history(20, '\0');
-  for (int code = 0; code < 10; ++code) after_history += kReset;
   const std::string kFirstRun = kFirstRunFile.substr(0, 20);
   const struct {
     const char* name;
-    std::string before;  // "": no state file
-    bool empty;          // an empty state file instead of none
+    bool file;
+    std::string before;
     std::string errors;
     std::string after;
   } cases[] = {
-      {"no state file", "", false, kNewRotation, kFirstRunFile},
-      {"an empty state file", "", true, kNoneYet, kFirstRunFile},
-      {"after a history report", after_history, false, kNoneYet,
-       kFirstRun + kReset + kStamp + after_history.substr(40)},
-      {"a rotation begun", kHistory, false, "", kFifthCopy},
+      {"no state file", false, "", kNewRotation, kFirstRunFile},
+      {"an empty state file", true, "", kNoneYet, kFirstRunFile},
+      {"after a history report", true, kAfterHistory, kNoneYet,
+       kFirstRun + kReset + kStamp + kAfterHistory.substr(40)},
+      {"a rotation begun", true, kHistory, "", kFifthCopy},
   };
   for (const auto& c : cases) {
     for (bool dry : {true, false}) {
       SCOPED_TRACE(std::string(c.name) + (dry ? ", dry run" : ""));
       TempDir dir;
-      if (c.empty || !c.before.empty()) WriteFile(dir.File("Tavisel.dat"), c.before);
-      RunOptions options;
-      options.args = {"true @"};
-      if (dry) options.args.insert(options.args.begin(), "-n");
-      options.env = {"COMSPEC=/bin/sh"};
-      options.clock = kClock;
-      RunResult result = RunTavisel(dir.path, options);
+      if (c.file) WriteFile(dir.File("Tavisel.dat"), c.before);
+      RunResult result = RunTavisel(dir.path, RunAt({"true @"}, dry));
       EXPECT_EQ(FolderAsDir(result.errors, dir.path), c.errors);
       EXPECT_EQ(result.status, 0);
-      bool had_file = c.empty || !c.before.empty();
-      if (dry && !had_file) {
+      if (dry && !c.file) {
         EXPECT_FALSE(testing_support::Exists(dir.File("Tavisel.dat")));
       } else {
         EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), dry ? c.before : c.after);
@@ -265,8 +277,6 @@ TEST(MistakesTest, RunWhereNoRotationHasBegunSaysSo) {
 // that it makes no copy, and leaves the file as it found it (a missing one is made empty, as
 // every mode makes it).
 TEST(MistakesTest, TemplateWithoutMarkBeginsNoRotation) {
-  std::string after_history(20, '\0');
-  for (int code = 0; code < 10; ++code) after_history += kReset;
   const struct {
     const char* name;
     bool file;
@@ -274,19 +284,14 @@ TEST(MistakesTest, TemplateWithoutMarkBeginsNoRotation) {
   } cases[] = {
       {"no state file", false, ""},
       {"an empty state file", true, ""},
-      {"after a history report", true, after_history},
+      {"after a history report", true, kAfterHistory},
   };
   for (const auto& c : cases) {
     for (bool dry : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (dry ? ", dry run" : ""));
       TempDir dir;
       if (c.file) WriteFile(dir.File("Tavisel.dat"), c.before);
-      RunOptions options;
-      options.args = {"echo ran"};
-      if (dry) options.args.insert(options.args.begin(), "-n");
-      options.env = {"COMSPEC=/bin/sh"};
-      options.clock = kClock;
-      RunResult result = RunTavisel(dir.path, options);
+      RunResult result = RunTavisel(dir.path, RunAt({"echo ran"}, dry));
       EXPECT_EQ(result.output, kBanner + "Last Code was at 00:00 on 01/01/72\r\n" +
                                    Echo("echo ran") + (dry ? "" : "ran\n"));
       EXPECT_EQ(result.errors, kNoCodeLine);
@@ -305,8 +310,6 @@ TEST(MistakesTest, TemplateWithoutMarkBeginsNoRotation) {
 // runs nothing, naming the folder and the option; --check, --list and --pick fail as they fail
 // on a file they cannot read (3). Where a rotation has begun, each mode is as without it.
 TEST(MistakesTest, NoCreateBeginsNoRotation) {
-  std::string after_history(20, '\0');
-  for (int code = 0; code < 10; ++code) after_history += kReset;
   const struct {
     const char* name;
     bool file;
@@ -315,7 +318,7 @@ TEST(MistakesTest, NoCreateBeginsNoRotation) {
   } kFolders[] = {
       {"a new folder", false, "", "no Tavisel.dat in DIR"},
       {"an empty state file", true, "", "Tavisel.dat in DIR holds no rotation yet"},
-      {"after a history report", true, after_history, "Tavisel.dat in DIR holds no rotation yet"},
+      {"after a history report", true, kAfterHistory, "Tavisel.dat in DIR holds no rotation yet"},
       {"a rotation begun", true, kHistory, ""},
   };
   const struct {
@@ -336,10 +339,7 @@ TEST(MistakesTest, NoCreateBeginsNoRotation) {
       for (const TempDir* each : {&dir, &plain_dir}) {
         if (folder.file) WriteFile(each->File("Tavisel.dat"), folder.before);
       }
-      RunOptions options;
-      options.args = mode.args;
-      options.env = {"COMSPEC=/bin/sh"};
-      options.clock = kClock;
+      RunOptions options = RunAt(mode.args, false);
       RunResult plain = RunTavisel(plain_dir.path, options);
       options.args.insert(options.args.begin(), "--no-create");
       RunResult result = RunTavisel(dir.path, options);
