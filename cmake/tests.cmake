@@ -17,6 +17,7 @@ add_executable(tavisel_tests
   src/driver/driver_test.cc
   src/driver/fault_test.cc
   src/driver/folder_option_test.cc
+  src/driver/hand_edited_test.cc
   src/driver/mistakes_test.cc
   src/driver/options_test.cc
   src/failure/run_error_test.cc

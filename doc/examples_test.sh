@@ -110,6 +110,7 @@ declare -A not_run=(
   ["bench/run 200"]="minutes of measuring with valgrind and hyperfine"
   ["sudo mkdir -p /mnt/backup/docs /etc/systemd/system/tavisel@docs.service.d"]="it changes the machine's folders"
   ["sudoedit /etc/systemd/system/tavisel@docs.service.d/job.conf"]="an editor; systemd/units_test.sh runs the job of the drop-in shown"
+  ["sudo tavisel -C /mnt/backup/docs 'tar -czf docs-@.tgz -C /home/me docs'"]="it writes to /mnt/backup as root; systemd/units_test.sh begins the documented job's rotation by hand"
   ["sudo systemctl daemon-reload"]="it needs a running systemd"
   ["sudo systemctl enable --now tavisel@docs.timer"]="it needs a running systemd and the installed units"
   ["systemctl list-timers 'tavisel@*'"]="it needs a running systemd"
@@ -596,18 +597,33 @@ cron_home() {
   printf '%s' "$home"
 }
 
-# A backup line, run twice: two archives of the saved folder beside the state file and the log
-# in the job folder; the first night mails that a new rotation starts there, the second nothing.
+# A backup line gives --no-create: its first night, before any run by hand, fails with 53,
+# creates no state file and mails why. The run by hand that the documents ask for, the line's
+# command without --no-create, begins the rotation and mails that it starts there; the next two
+# nights mail nothing. Three archives of the saved folder lie beside the state file and the log
+# in the job folder.
 backup_crontab_line() {
-  local where=$1 command=$2 home job saved status=0 log archive archives=0 good=yes first_mail
+  local where=$1 command=$2 home job saved status=0 log archive archives=0 good=yes refused
+  local first_mail by_hand_mail
+  if [[ $command != *' --no-create '* ]]; then
+    fail "$where: the crontab line does not give --no-create: $command"
+    return
+  fi
   home=$(cron_home "$command")
   job=$(job_folder "$command")
   saved=$(saved_folder "$command")
-  as_cron "$home" "$command" "$work/bin" || status=$?
+  as_cron "$home" "$command" "$work/bin"
+  refused=$?
   first_mail=$(<"$home/mail")
-  [[ $first_mail == "tavisel: no Tavisel.dat in $home/$job; a new rotation starts here" ]] ||
+  [[ $refused == 53 && ! -e $home/$job/Tavisel.dat && $first_mail == \
+    "tavisel: no Tavisel.dat in $home/$job; --no-create starts no new rotation" ]] || good=no
+  : >"$home/mail"
+  as_cron "$home" "${command/ --no-create / }" "$work/bin" || status=$?
+  by_hand_mail=$(<"$home/mail")
+  [[ $by_hand_mail == "tavisel: no Tavisel.dat in $home/$job; a new rotation starts here" ]] ||
     good=no
   : >"$home/mail"
+  as_cron "$home" "$command" "$work/bin" || status=$?
   as_cron "$home" "$command" "$work/bin" || status=$?
   log=$(tr -d '\r' <"$home/$job/log" 2>/dev/null)
   for archive in "$home/$job"/*; do
@@ -615,12 +631,13 @@ backup_crontab_line() {
     archives=$((archives + 1))
     [[ $(tar -tzf "$archive" 2>&1 | sort | tr '\n' ' ') == "$saved/ $saved/d.txt " ]] || good=no
   done
-  if ((status == 0 && archives == 2)) && [[ $good == yes && ! -s $home/mail &&
-    -s $home/$job/Tavisel.dat && $(grep -c '^Command is ' <<<"$log") == 2 ]]; then
-    pass "$where: the crontab line, twice: state file, log and two archives of ~/$saved in ~/$job"
+  if ((status == 0 && archives == 3)) && [[ $good == yes && ! -s $home/mail &&
+    -s $home/$job/Tavisel.dat && $(grep -c '^Command is ' <<<"$log") == 3 ]]; then
+    pass "$where: the crontab line: refused before the run by hand, then two quiet nights:" \
+      "state file, log and three archives of ~/$saved in ~/$job"
   else
-    fail "$where: the crontab line: status $status, $archives archives," \
-      "first mail: $first_mail, mail: $(cat "$home/mail"), log: $log"
+    fail "$where: the crontab line: refused with $refused, status $status, $archives archives," \
+      "first mail: $first_mail, by hand: $by_hand_mail, mail: $(cat "$home/mail"), log: $log"
   fi
   crontab_mails_the_reason "$where" "$command"
 }
@@ -637,7 +654,8 @@ crontab_mails_the_reason() {
   job=$(job_folder "$command")
   mkdir "$home/bin"
   cp "$tavisel" "$home/bin/tavisel"
-  : >"$home/$job/Tavisel.dat"
+  # A rotation that has begun, in a file that the job's user may only read.
+  printf 'v1.1  1   ' >"$home/$job/Tavisel.dat"
   chown 65534:65534 "$home/$job" "$home/$(saved_folder "$command")"
   chmod 755 "$work" "$home" "$home/bin" "$home/bin/tavisel"
   as_cron "$home" "$command" "$home/bin" setpriv --reuid=65534 --regid=65534 --clear-groups --

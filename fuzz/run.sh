@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-30}
 workers=${2:-1}
-harnesses=(command_words parse_number state_file)
+harnesses=(command_words option_values parse_number state_file)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz

@@ -1,9 +1,14 @@
 // The state file: any 0 to 200 bytes as Tavisel.dat, then a backup run and a history report on
 // what the run left. Each run ends normally or with the report of an error that has a message,
-// and every record written is ten bytes of two well-formed fields at a record of the file.
+// and every record written is ten bytes of two well-formed fields at a record of the file. The
+// modes that work out ages from the stamps (the dry run, --check, --list, --pick by age and by
+// date) then run on the same bytes: each ends with one of its statuses, writes nothing, and
+// writes its lines in their form.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -154,6 +159,55 @@ void Start(std::string file) {
   g_system.clock = kClock;
 }
 
+bool IsOneOf(int status, std::initializer_list<int> statuses) {
+  for (int each : statuses) {
+    if (status == each) return true;
+  }
+  return false;
+}
+
+// "CODE\tYYYY-MM-DDThh:mm\tMINUTES", the minutes perhaps negative.
+bool IsListLine(const std::string& line) {
+  if (line.size() < 20 || !IsDigit(line[0]) || line[1] != '\t' || line[18] != '\t') return false;
+  for (size_t i = 2; i < 18; ++i) {
+    bool digit = i != 6 && i != 9 && i != 12 && i != 15;
+    if (digit ? !IsDigit(line[i]) : line[i] != "--T:"[(i - 6) / 3]) return false;
+  }
+  size_t first = line[19] == '-' ? 20 : 19;
+  if (first == line.size()) return false;
+  for (size_t i = first; i < line.size(); ++i) {
+    if (!IsDigit(line[i])) return false;
+  }
+  return true;
+}
+
+// What each mode that reads ages may write to standard output, after its status.
+void CheckReadingMode(const std::string& mode, int status) {
+  const std::string& out = g_system.out;
+  if (!CallsOf(CallKind::kWrite).empty()) Fail("a reading mode wrote", mode);
+  if (!CallsOf(CallKind::kInterpreter).empty()) Fail("a reading mode ran a command", mode);
+  if (mode == "--check") {
+    if (!IsOneOf(status, {0, 1, 3})) Fail("--check ended otherwise", out);
+    const char* word = status == 0 ? "OK: " : status == 1 ? "STALE: " : "UNKNOWN: ";
+    if (out.compare(0, std::strlen(word), word) != 0 || out.find('\n') != out.size() - 1) {
+      Fail("--check wrote no line of its own", out);
+    }
+  } else if (mode == "--list") {
+    if (!IsOneOf(status, {0, 1, 3})) Fail("--list ended otherwise", out);
+    size_t start = 0;
+    for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+      if (!IsListLine(out.substr(start, end - start))) Fail("a list line out of form", out);
+    }
+    if (start != out.size() || (status == 0) == out.empty()) Fail("a list out of form", out);
+  } else if (mode == "--pick") {
+    if (!IsOneOf(status, {0, 1, 3})) Fail("--pick ended otherwise", out);
+    bool code = out.size() == 2 && IsDigit(out[0]) && out[1] == '\n';
+    if (status == 0 ? !code : !out.empty()) Fail("--pick wrote more than a code", out);
+  } else {
+    CheckEnd(status);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -169,5 +223,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckEnd(status);
   CheckWrites();
   CheckHistory();
+
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  const std::vector<std::vector<std::string>> kReadingModes = {
+      {"tavisel", "-n", "true @"},
+      {"tavisel", "--check", "36h"},
+      {"tavisel", "--list"},
+      {"tavisel", "--pick", "2w"},
+      {"tavisel", "--pick", "2026-12-20"},
+      {"tavisel", "--pick", "2071-12-31"},
+  };
+  for (const std::vector<std::string>& words : kReadingModes) {
+    Start(input);
+    status = memory_platform::RunProgramToEnd(words);
+    CheckReadingMode(words[1], status);
+    if (g_system.file != input) Fail("a reading mode changed the file", g_system.file);
+  }
   return 0;
 }

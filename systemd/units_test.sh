@@ -3,9 +3,11 @@
 # of tavisel@.service as systemd starts it: ExecStart= split into words by systemd's rules, the
 # job's WorkingDirectory= as the current folder, its Environment= on top of the manager's short
 # one, standard input from /dev/null, and standard output and error into one file, as into the
-# journal. Where systemd-analyze is installed, the units and each drop-in are verified too.
-# The absolute paths of a drop-in are taken below a temporary root, so that its folders can be
-# made; the program in ExecStart= is the one under test.
+# journal. The job's rotation is begun first by the run by hand that both documents show
+# ("sudo tavisel -C ..."), since the service begins none. Where systemd-analyze is installed,
+# the units and each drop-in are verified too. The absolute paths of a drop-in and of the run by
+# hand are taken below a temporary root, so that its folders can be made; the program in
+# ExecStart= is the one under test.
 # Usage: systemd/units_test.sh PATH_TO_TAVISEL
 set -uo pipefail
 
@@ -106,8 +108,11 @@ run_job() {
   (cd "$folder" && env -i "${env[@]}" "${program[@]}" </dev/null >>"$work/journal" 2>&1)
 }
 
-# A job as documented, started on two nights: two archives of the saved folder beside the
-# state file in the job's folder, and each run's lines in the journal.
+# The run by hand that begins a job's rotation: the same line in both documents, for the
+# documented drop-in's folder and template.
+mapfile -t by_hand < <(grep -h '^sudo tavisel -C ' "$root/README.md" "$root/doc/tavisel.1" | sort -u)
+((${#by_hand[@]} == 1)) || fail "expected one run by hand in README.md and doc/tavisel.1: ${by_hand[*]}"
+
 job_root=$work/root
 sed "s#\([ =\"]\)/#\1$job_root/#g" "${jobs[0]}" >"$work/job.conf"
 folder=$(setting "$work/job.conf" Service WorkingDirectory)
@@ -119,14 +124,36 @@ saved=$(grep -o -- "-C $job_root/[^ ]* [^ \"]*" <<<"$template" | sed 's/^-C //; 
 [[ -n $saved ]] || fail "the documented template saves no folder with -C: $template"
 mkdir -p "$folder" "$saved"
 echo d >"$saved/d.txt"
+
+# A start before the run by hand: refused with 53, nothing made or run.
+status=0
+run_job "$work/job.conf" "$folder" || status=$?
+refusal="tavisel: no Tavisel.dat in $folder; --no-create starts no new rotation"
+if ((status == 53)) && [[ ! -e $folder/Tavisel.dat ]] &&
+  [[ -z $(find "$folder" -name '*.tgz') ]] && grep -Fxq "$refusal" "$work/journal"; then
+  pass "a start before the run by hand fails with 53 and makes nothing"
+else
+  fail "a start before the run by hand: status $status, journal: $(<"$work/journal")"
+fi
+
+# The run by hand, as documented, then the job started on two nights: three archives of the
+# saved folder beside the state file in the job's folder, and each start's lines in the journal.
+hand=${by_hand[0]%%    #*}
+hand=${hand#sudo }
+hand=${hand// \// $job_root/}
+hand_out=$(cd "$work" && env -i PATH=/usr/bin:/bin bash -c "${hand/#tavisel /\"\$0\" }" "$tavisel" 2>&1)
+hand_status=$?
+[[ $hand_status == 0 && $hand_out == *"tavisel: no Tavisel.dat in $folder; a new rotation starts here"* ]] ||
+  fail "the run by hand: status $hand_status: $hand_out"
+: >"$work/journal"
 status=0
 for _ in 1 2; do run_job "$work/job.conf" "$folder" || status=$?; done
 mapfile -t archives < <(find "$folder" -name '*.tgz' | sort)
 journal=$(<"$work/journal")
-if ((status == 0 && ${#archives[@]} == 2)) && [[ -s $folder/Tavisel.dat &&
-  $(grep -c '^Command is ' <<<"${journal//$'\r'/}") == 2 &&
-  $(tar -tzf "${archives[1]}" | tr '\n' ' ') == "$(basename "$saved")/ $(basename "$saved")/d.txt " ]]; then
-  pass "two starts of the documented job: two archives and the state file in its folder"
+if ((status == 0 && ${#archives[@]} == 3)) && [[ -s $folder/Tavisel.dat &&
+  $(grep -c '^Command is ' <<<"${journal//$'\r'/}") == 2 && $journal != *tavisel:* &&
+  $(tar -tzf "${archives[2]}" | tr '\n' ' ') == "$(basename "$saved")/ $(basename "$saved")/d.txt " ]]; then
+  pass "the run by hand, then two starts of the documented job: three archives and the state file in its folder"
 else
   fail "the documented job: status $status, archives: ${archives[*]}, journal:"$'\n'"$journal"
 fi

@@ -11,8 +11,6 @@
 #include "failure/run_error.h"
 #include "history/last_run.h"
 #include "history/listing.h"
-#include "number/number_read.h"
-#include "number/number_value.h"
 #include "state/state_file.h"
 
 namespace {
@@ -27,19 +25,11 @@ void ReplaceCodeMarks(std::string* command, char code) {
 // made, and only its record is left to write.
 constexpr int kStampLockWaitMs = 30000;
 
-// A code and the rotation position that gave it.
-struct Turn {
-  char code;
-  int position;
-};
-
 Turn TakeNextCode() {
   LockStateFile();
-  char code = AdvanceRotation();
-  // The buffer holds the control record as it was just written.
-  int position = RoundToInt16(static_cast<long double>(ParseNumber(FieldB())));
+  Turn turn = AdvanceRotation();
   UnlockStateFile();
-  return {code, position};
+  return turn;
 }
 
 // The last-run stamp of this run; the buffer keeps it, and so does the result.
@@ -147,9 +137,21 @@ void Echo(const std::string& command) {
   WriteLine("\"");
 }
 
-// On purpose a command that names no target leaves every code's record as it was: it cannot
-// have made or damaged a code's copy (doc/design.md).
+// What a run shows of a command that names no target: the last run, the command, which must
+// fit, and that it makes no copy.
+void ShowCommandWithoutCode(const std::string& command) {
+  ShowLastRun();
+  Echo(command);
+  CheckCommandLength(command);
+  // Without an @ no code goes into the warnings.
+  WarnOfTemplate(command, ' ');
+}
+
+// On purpose a command that names no target leaves the state file as it was, the rotation and
+// the last run included: it cannot have made or damaged a code's copy, and is no backup run
+// (doc/design.md).
 int RunWithoutCode(const std::string& command) {
+  ShowCommandWithoutCode(command);
   CloseStateFile();
   platform::CommandEnd end;
   platform::Outcome outcome = RunCommandLine(command, &end);
@@ -165,7 +167,9 @@ int RunWithoutCode(const std::string& command) {
 // that the history never lists a failed, refused or interrupted copy (doc/design.md); the cursor
 // and the last-run stamp are written before the command, as designed.
 int RunBackup(std::string command_text) {
+  if (!NamesACode(command_text)) return RunWithoutCode(command_text);
   Turn turn = TakeNextCode();
+  if (turn.first) WarnOfNewRotation();
   char code = turn.code;
   ShowLastRun();
   std::string stamp = StampLastRun();
@@ -174,7 +178,6 @@ int RunBackup(std::string command_text) {
   Echo(command_text);
   CheckCommandLength(command_text);
   WarnOfTemplate(command_template, code);
-  if (!NamesACode(command_template)) return RunWithoutCode(command_text);
   int32_t record = CodeRecord(code - '0');
   Claim claim = ClaimCode(turn, record);
   g_unstarted = {true, record, claim};
@@ -199,7 +202,14 @@ void PutBackUnstartedClaim() {
 }
 
 void ShowDryRun(std::string command_text) {
-  char code = NextCode();
+  // As its run, a template without @ reads only the last run and replaces no code's copy.
+  if (!NamesACode(command_text)) {
+    ShowCommandWithoutCode(command_text);
+    return;
+  }
+  Turn turn = NextTurn();
+  if (turn.first) WarnOfNewRotation();
+  char code = turn.code;
   // Where the run would fail at its first write, so does the dry run.
   ProbeStateFileWrite();
   ShowLastRun();
@@ -208,6 +218,5 @@ void ShowDryRun(std::string command_text) {
   Echo(command_text);
   CheckCommandLength(command_text);
   WarnOfTemplate(command_template, code);
-  // A template without @ replaces no code's copy, as its run leaves every record as it was.
-  if (NamesACode(command_template)) ShowReplacedCopy(code - '0');
+  ShowReplacedCopy(code - '0');
 }

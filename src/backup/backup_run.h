@@ -4,8 +4,9 @@
 
 #include <string>
 
-/// The backup run: advances the rotation, stamps the run, closes the state file, echoes the
-/// finished command and runs it. Gives the command's exit status.
+/// The backup run: advances the rotation, stamps the run, echoes the finished command and runs
+/// it. A template without @ is run as it stands and leaves the state file as it was. Gives the
+/// command's exit status.
 int RunBackup(std::string command_text);
 
 /// For a run that failed after it cleared its code's record and before its command started:

@@ -176,6 +176,10 @@ TEST(BackupRunCallsTest, StampThatCannotBeWrittenSaysTheCopyWasMade) {
       "command ran" +
       kMade;
   const std::string kCleared = ControlRecord(" 1   ") + kStamp + kZeros + "    0    0";
+  // The file starts empty, so the run begins its rotation.
+  const std::string kNew =
+      "tavisel: Tavisel.dat in the current folder holds no rotation yet; a new rotation starts "
+      "here\n";
   struct Case {
     const char* name;
     Fault fault;
@@ -189,22 +193,23 @@ TEST(BackupRunCallsTest, StampThatCannotBeWrittenSaysTheCopyWasMade) {
        {stamp_lock},
        {},
        kPermissionDenied,
-       "tavisel: Tavisel.dat: another program holds its lock" + kMade,
+       kNew + "tavisel: Tavisel.dat: another program holds its lock" + kMade,
        kCleared},
-      {"name names another file", {same_file}, {}, kFileNotFound, kReplaced, kCleared},
+      {"name names another file", {same_file}, {}, kFileNotFound, kNew + kReplaced, kCleared},
       {"the name cannot be looked at",
        {same_file, memory_platform::FaultKind::kCallFails},
        {},
        kDeviceIoError,
-       "tavisel: Tavisel.dat: Input/output error\n",
+       kNew + "tavisel: Tavisel.dat: Input/output error\n",
        kCleared},
       {"the disk does not take the copy",
        {sync},
        {},
        kDeviceIoError,
-       "tavisel: Tavisel.dat: the disk did not take what was written: Input/output error" + kMade,
+       kNew + "tavisel: Tavisel.dat: the disk did not take what was written: Input/output error" +
+           kMade,
        kCleared},
-      {"file emptied", {}, {FileChange{stamp_lock, ""}}, kFileNotFound, kReplaced, ""},
+      {"file emptied", {}, {FileChange{stamp_lock, ""}}, kFileNotFound, kNew + kReplaced, ""},
   };
   for (const Case& c : kCases) {
     StartSystem("");
@@ -213,6 +218,35 @@ TEST(BackupRunCallsTest, StampThatCannotBeWrittenSaysTheCopyWasMade) {
     EXPECT_EQ(RunProgramToEnd({"tavisel", "true @"}), c.status) << c.name;
     EXPECT_EQ(g_system.err, c.errors) << c.name;
     EXPECT_EQ(g_system.file, c.file_after) << c.name;
+  }
+}
+
+// A run whose code another run's command holds names the position its code came from: a
+// hand-edited cursor of 100.5 is stored as 101 after the move, but its code is the one of 102.
+TEST(BackupRunCallsTest, CodeInUseNamesThePositionItsCodeCameFrom) {
+  const struct {
+    std::string cursor;
+    std::string lock;
+    std::string errors;
+  } cases[] = {
+      {" 5   ", "lock-code 1",
+       "tavisel: Tavisel.dat: code 1 is in use by another run's command; position 6 is passed "
+       "over\n"},
+      {"100.5", "lock-code 7",
+       "tavisel: Tavisel.dat: code 7 is in use by another run's command; position 102 is passed "
+       "over\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cursor);
+    StartSystem(ControlRecord(c.cursor));
+    RunProgramToEnd({"tavisel", "true @"});
+    size_t lock = memory_platform::IndexOfCall(c.lock);
+    ASSERT_LT(lock, g_system.calls.size());
+    StartSystem(ControlRecord(c.cursor));
+    g_system.faults = {{lock}};
+    EXPECT_EQ(RunProgramToEnd({"tavisel", "true @"}), kPermissionDenied);
+    EXPECT_EQ(g_system.err, c.errors);
+    EXPECT_TRUE(memory_platform::CallsOf(CallKind::kInterpreter).empty());
   }
 }
 

@@ -86,21 +86,24 @@ TEST(BackupRunTest, CommandThatLooksLikeAnOptionComesAfterDoubleDash) {
 
 TEST(BackupRunTest, StampsOfTodaysEraFitTheirFields) {
   TempDir dir;
-  RunTavisel(dir.path, BackupOptions("/bin/true", {"true"}, "2026-12-22 00:00:10"));
+  RunTavisel(dir.path, BackupOptions("/bin/true", {"true @"}, "2026-12-22 00:00:10"));
   RunResult second =
-      RunTavisel(dir.path, BackupOptions("/bin/true", {"true"}, "2026-12-22 10:15:00"));
+      RunTavisel(dir.path, BackupOptions("/bin/true", {"true @"}, "2026-12-22 10:15:00"));
   EXPECT_NE(second.output.find("Last Code was at 00:00 on 22/12/26\r\n"), std::string::npos);
   EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(10, 10), "20080 615 ");
 }
 
+// Without a mark the command runs unchanged, and the file stays as the run before left it.
 TEST(BackupRunTest, EveryMarkGetsTheCodeAndNoMarkRunsUnchanged) {
   TempDir dir;
   WriteFile(dir.File("Tavisel.dat"), ControlRecord(" 14  "));
   RunResult marks = RunTavisel(dir.path, BackupOptions("/bin/sh", {"echo @-@@"}));
   EXPECT_NE(marks.output.find("Command is \"echo 7-77\"\r\n7-77\n"), std::string::npos);
+  std::string after_marks = ReadFile(dir.File("Tavisel.dat"));
+  EXPECT_EQ(after_marks.substr(0, 10), ControlRecord(" 15  "));
   RunResult plain = RunTavisel(dir.path, BackupOptions("/bin/sh", {"echo plain"}));
   EXPECT_NE(plain.output.find("Command is \"echo plain\"\r\nplain\n"), std::string::npos);
-  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 10), ControlRecord(" 16  "));
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), after_marks);
 }
 
 TEST(BackupRunTest, SeveralWordsReachTheInterpreterAsTheSameWords) {
@@ -586,6 +589,7 @@ TEST(BackupRunTest, KilledRunsCommandKeepsItsCodeTakenWhileItRuns) {
 
 TEST(BackupRunTest, OtherModesBetweenRunsDoNotMoveTheRotation) {
   TempDir dir;
+  RunTavisel(dir.path, BackupOptions("/bin/true", {"x @"}));
   RunTavisel(dir.path, BackupOptions("/bin/true", {"x"}));
   RunTavisel(dir.path, RunOptions{});
   RunOptions history;

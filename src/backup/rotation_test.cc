@@ -76,7 +76,7 @@ TEST(RotationTest, StoredCursorGivesTheNextCode) {
     std::string path = dir.File("Tavisel.dat");
     WriteFile(path, c.stored);
     OpenStateFile(path.c_str());
-    EXPECT_EQ(AdvanceRotation(), c.code) << c.stored;
+    EXPECT_EQ(AdvanceRotation().code, c.code) << c.stored;
     CloseStateFile();
     EXPECT_EQ(ReadFile(path), c.control_record) << c.stored;
   }
@@ -87,7 +87,7 @@ TEST(RotationTest, CursorBelowTheTableFailsAfterItWasAdvanced) {
   std::string path = dir.File("Tavisel.dat");
   WriteFile(path, ControlRecord("-1   "));
   OpenStateFile(path.c_str());
-  EXPECT_EQ(FailureNumberOf(AdvanceRotation), 5);
+  EXPECT_EQ(FailureNumberOf([] { AdvanceRotation(); }), 5);
   CloseStateFile();
   EXPECT_EQ(ReadFile(path), ControlRecord(" 0   "));
 }
@@ -97,7 +97,7 @@ TEST(RotationTest, CursorThatCannotBeReadFailsBeforeAnyWrite) {
   std::string path = dir.File("Tavisel.dat");
   WriteFile(path, ControlRecord("1E39 "));
   OpenStateFile(path.c_str());
-  EXPECT_EQ(FailureNumberOf(AdvanceRotation), 6);
+  EXPECT_EQ(FailureNumberOf([] { AdvanceRotation(); }), 6);
   CloseStateFile();
   EXPECT_EQ(ReadFile(path), ControlRecord("1E39 "));
 }
@@ -110,10 +110,40 @@ TEST(RotationTest, FractionalCursorIsCutLikeAnyNumber) {
   WriteFile(path, ControlRecord(" 99.5"));
   OpenStateFile(path.c_str());
   std::string codes;
-  for (int run = 0; run < 3; ++run) codes += AdvanceRotation();
+  for (int run = 0; run < 3; ++run) codes += AdvanceRotation().code;
   CloseStateFile();
   EXPECT_EQ(codes, "467");
   EXPECT_EQ(ReadFile(path), ControlRecord(" 102 "));
+}
+
+// The position of a move is the one its code came from, though the cursor stored beside it is
+// cut: 101.5 rounds to 102 (a half goes to the even neighbour) and is stored as " 101.".
+TEST(RotationTest, PositionIsTheOneTheCodeCameFrom) {
+  const struct {
+    std::string stored;
+    int position;
+    std::string control_record;
+  } cases[] = {
+      {ControlRecord(" 5   "), 6, ControlRecord(" 6   ")},
+      {ControlRecord("100.5"), 102, ControlRecord(" 101.")},
+      {ControlRecord(" 99.5"), 100, ControlRecord(" 100.")},
+      {ControlRecord(" 200 "), 1, ControlRecord(" 1   ")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    TempDir dir;
+    std::string path = dir.File("Tavisel.dat");
+    WriteFile(path, c.stored);
+    OpenStateFile(path.c_str());
+    Turn next = NextTurn();
+    Turn turn = AdvanceRotation();
+    CloseStateFile();
+    EXPECT_EQ(turn.position, c.position);
+    EXPECT_EQ(turn.code, kRotationTable[c.position - 1]);
+    EXPECT_EQ(next.position, turn.position);
+    EXPECT_EQ(next.code, turn.code);
+    EXPECT_EQ(ReadFile(path), c.control_record);
+  }
 }
 
 TEST(RotationTest, TwoHundredRunsWalkTheTableAndStartAgain) {
@@ -121,7 +151,7 @@ TEST(RotationTest, TwoHundredRunsWalkTheTableAndStartAgain) {
   std::string path = dir.File("Tavisel.dat");
   OpenStateFile(path.c_str());
   std::string codes;
-  for (int run = 0; run < 201; ++run) codes += AdvanceRotation();
+  for (int run = 0; run < 201; ++run) codes += AdvanceRotation().code;
   CloseStateFile();
   EXPECT_EQ(codes, std::string(kRotationTable) + "1");
 }

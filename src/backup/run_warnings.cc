@@ -1,7 +1,6 @@
 #include "backup/run_warnings.h"
 
 #include "failure/diagnostics.h"
-#include "platform/platform.h"
 #include "state/state_file.h"
 
 namespace {
@@ -34,9 +33,9 @@ bool NamesACode(const std::string& command_template) {
 
 std::vector<std::string> TemplateWarnings(const std::string& command_template, char code) {
   if (!NamesACode(command_template)) {
-    return {
-        "the template has no @, so this run makes no copy behind any code; every code's "
-        "record stays as it was"};
+    return {std::string("the template has no @, so this run makes no copy behind any code and "
+                        "leaves ") +
+            kStateFileName + " as it was"};
   }
   std::vector<std::string> warnings;
   size_t start = 0;
@@ -59,8 +58,4 @@ void WarnOfTemplate(const std::string& command_template, char code) {
   for (const std::string& warning : TemplateWarnings(command_template, code)) Diagnose(warning);
 }
 
-void WarnOfNewRotation() {
-  std::string folder = platform::CurrentFolder();
-  Diagnose(std::string("no ") + kStateFileName + " in " +
-           (folder.empty() ? "the current folder" : folder) + "; a new rotation starts here");
-}
+void WarnOfNewRotation() { Diagnose(NoRotationText() + "; a new rotation starts here"); }

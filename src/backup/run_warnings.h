@@ -15,6 +15,7 @@ std::vector<std::string> TemplateWarnings(const std::string& command_template, c
 /// Tells each of the template's warnings on standard error.
 void WarnOfTemplate(const std::string& command_template, char code);
 
-/// Tells on standard error that the current folder had no state file, so that a run in the
-/// wrong folder, or on a mount point without its disk, is seen at once.
+/// Tells on standard error that no rotation had begun in the current folder (no state file, or
+/// one whose rotation was never moved), so that a run in the wrong folder, or on a mount point
+/// without its disk, is seen at once.
 void WarnOfNewRotation();

@@ -8,8 +8,8 @@
 namespace {
 
 const char kNoCode[] =
-    "the template has no @, so this run makes no copy behind any code; every code's record stays "
-    "as it was";
+    "the template has no @, so this run makes no copy behind any code and leaves Tavisel.dat as it "
+    "was";
 
 std::string RunsAs(const std::string& word, const std::string& finished) {
   return word + " runs as " + finished +

@@ -3,12 +3,13 @@
 #include <cmath>
 
 #include "calendar/day_number.h"
+#include "failure/run_error.h"
 
 namespace {
 
 constexpr long kHalfSecond = 500000000;
 constexpr int kMinutesPerDay = 1440;
-constexpr int kFirstTwoDigitYear = 72;
+constexpr int kFirstYear = 1972;
 
 int TwoDigitsAt(const std::string& text, size_t at) {
   return (text[at] - '0') * 10 + (text[at + 1] - '0');
@@ -31,17 +32,31 @@ int DigitsAt(const std::string& text, size_t at, size_t count) {
 
 int64_t FloorDivision(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
 
+// A stamp's number that a five-byte field spells in digits; only a hand-edited field holds a
+// larger one, such as 9E30, which no date or time of day has.
+bool IsStampNumber(float x) { return std::fabs(x) <= static_cast<float>(kWholeFieldLimit); }
+
+// The year of a date whose text shows `two_digits`: the one nearest the year that the day number
+// reaches, counted from 1972, so that the day after 31/12/71 is in 2072 and not in 1972.
+int FullYear(int two_digits, float day_number) {
+  int reached = kFirstYear + static_cast<int>(std::floor((day_number - 1) / 365.25));
+  int year = reached - ((reached - two_digits) % 100 + 100) % 100;
+  return reached - year > 50 ? year + 100 : year;
+}
+
 }  // namespace
 
 platform::LocalTime StampTime(float day_number, float clock_minutes) {
+  // Checked before any conversion, so that a hand-edited field is a failure of its record.
+  if (!IsStampNumber(day_number) || !IsStampNumber(clock_minutes)) RunError(kOverflow);
   auto minutes = static_cast<int64_t>(std::floor(clock_minutes));
   int64_t days = FloorDivision(minutes, kMinutesPerDay);
   minutes -= days * kMinutesPerDay;
+  float day = static_cast<float>(day_number + days);
   // The date comes from the program's own calendar, so that it is the date the history shows.
-  std::string date = DayNumberToDate(static_cast<float>(day_number + days));
-  int year = TwoDigitsAt(date, 6);
+  std::string date = DayNumberToDate(day);
   platform::LocalTime time;
-  time.year = year + (year < kFirstTwoDigitYear ? 2000 : 1900);
+  time.year = FullYear(TwoDigitsAt(date, 6), day);
   time.month = TwoDigitsAt(date, 3);
   time.day = TwoDigitsAt(date, 0);
   time.hour = static_cast<int>(minutes / 60);

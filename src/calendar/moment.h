@@ -7,9 +7,10 @@
 
 #include "platform/platform.h"
 
-/// A stamp's local date and time: its day number's date with the full year (two-digit years 72
-/// to 99 are 1972 to 1999, 00 to 71 are 2000 to 2071) and its minutes as hours and minutes;
-/// minutes of a whole day or more carry into the date.
+/// A stamp's local date and time: its day number's date with the full year that the day number
+/// reaches (1972 to 2071 for the days of the program's window) and its minutes as hours and
+/// minutes; minutes of a whole day or more carry into the date. A number beyond five digits
+/// fails with kOverflow.
 platform::LocalTime StampTime(float day_number, float clock_minutes);
 
 /// The ISO 8601 text of a local date and time to the minute, such as "2027-01-19T02:00".

@@ -202,7 +202,7 @@ TEST_F(WindowsConsoleTest, UsageScreenShowsTheSameRows) {
 // end are one row; a longer item wraps at the console's width.
 TEST_F(WindowsConsoleTest, LinesWrapAtTheConsolesWidthAfterTheLastColumn) {
   std::wstring full = L"echo 1" + std::wstring(61, L'f');  // "Command is "..."" is 80 cells
-  testing_support::WriteFile(dir_.File("Tavisel.dat"), "");
+  testing_support::WriteFile(dir_.File("Tavisel.dat"), testing_support::ControlRecord(" 0   "));
   ConsoleRun run = RunOnConsole(console_, dir_, L" echo @" + std::wstring(61, L'f'));
   ASSERT_GE(run.rows.size(), 6u);
   EXPECT_EQ(run.rows[4], L"Command is \"" + full + L"\"");
@@ -228,7 +228,7 @@ TEST_F(WindowsConsoleTest, ControlBytesAreDoneOnTheScreen) {
 }
 
 TEST_F(WindowsConsoleTest, CharactersOutsideAsciiShowAsTyped) {
-  testing_support::WriteFile(dir_.File("Tavisel.dat"), "");
+  testing_support::WriteFile(dir_.File("Tavisel.dat"), testing_support::ControlRecord(" 0   "));
   ConsoleRun run = RunOnConsole(console_, dir_, L" -n echo caf\u00E9 \u0434\u043E\u043C @");
   ASSERT_GE(run.rows.size(), 5u);
   EXPECT_EQ(run.rows[4], L"Command is \"echo caf\u00E9 \u0434\u043E\u043C 1\"");
@@ -258,7 +258,7 @@ TEST_F(WindowsConsoleTest, RedirectedLogIsInTheConsolesCodePage) {
 // A character that is two UTF-8 bytes, in the last column, is shown whole.
 TEST_F(WindowsConsoleTest, CharacterInTheLastColumnIsShownWhole) {
   std::wstring tail = std::wstring(74, L'x') + L"\u00E9\u00E9";
-  testing_support::WriteFile(dir_.File("Tavisel.dat"), "");
+  testing_support::WriteFile(dir_.File("Tavisel.dat"), testing_support::ControlRecord(" 0   "));
   ConsoleRun run = RunOnConsole(console_, dir_, L" -n rem @" + tail);
   ASSERT_GE(run.rows.size(), 7u);
   EXPECT_EQ(run.rows[4], L"Command is \"");

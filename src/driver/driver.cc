@@ -4,7 +4,6 @@
 #include <string>
 
 #include "backup/backup_run.h"
-#include "backup/run_warnings.h"
 #include "calendar/system_time.h"
 #include "console/console_writer.h"
 #include "console/key_prompt.h"
@@ -29,6 +28,9 @@ constexpr int kBadUsageStatus = 2;
 constexpr int kListUnreadableStatus = 3;
 
 const char kLineFeed[] = "\n";
+
+// What a mode that --no-create refuses says after where it looked.
+const char kNoCreateReason[] = "; --no-create starts no new rotation";
 
 void ShowBanner() {
   WriteLine("");
@@ -62,9 +64,27 @@ int Answered(int status) {
   return status;
 }
 
+// With --no-create a mode opens the state file only where a rotation has begun, and creates
+// nothing: a run in the wrong folder, or on a mount point without its disk, fails instead of
+// beginning a rotation there.
+void OpenBegunStateFile() {
+  OpenStateFileIfPresent();
+  RefuseUnbegunRotation(kNoCreateReason);
+}
+
+// --check, --list and --pick read every record, and read the file once for all of them.
+void OpenStateFileToReadAll() {
+  OpenStateFileForReading();
+  ReadRecordsAhead();
+}
+
 // Start-up in the design's order, then the mode that the command text chooses.
-int RunDesignedMode(const std::string& command_text) {
-  bool made = OpenStateFile();
+int RunDesignedMode(const std::string& command_text, bool no_create) {
+  if (no_create) {
+    OpenBegunStateFile();
+  } else {
+    OpenStateFile();
+  }
   StartConsole();
   ShowBanner();
   if (IsHistoryCommand(command_text)) {
@@ -75,7 +95,6 @@ int RunDesignedMode(const std::string& command_text) {
     ShowUsage();
     return Answered(0);
   }
-  if (made) WarnOfNewRotation();
   // On purpose the run ends with its command's status (doc/design.md).
   return RunBackup(command_text);
 }
@@ -86,14 +105,17 @@ int BadUsage(const std::string& problem) {
   return kBadUsageStatus;
 }
 
-int RunDryRun(const std::string& command_text) {
+int RunDryRun(const std::string& command_text, bool no_create) {
   if (command_text.empty() || IsHistoryCommand(command_text)) {
     return BadUsage("--dry-run takes a command template");
   }
-  bool missing = OpenStateFileForDryRun();
+  if (no_create) {
+    OpenBegunStateFile();
+  } else {
+    OpenStateFileForDryRun();
+  }
   StartConsole();
   ShowBanner();
-  if (missing) WarnOfNewRotation();
   ShowDryRun(command_text);
   return Answered(0);
 }
@@ -135,22 +157,23 @@ int RunMode(const Options& options, int argc, char** argv) {
       return options.check_problem ? CannotCheck(options.problem) : status;
     }
     case Mode::kCheck:
-      OpenStateFileForReading();
+      OpenStateFileToReadAll();
+      if (options.no_create) RefuseUnbegunRotation(kNoCreateReason);
       return Answered(CheckFreshness(options.check_minutes, options.check_limit));
     case Mode::kDryRun:
-      return RunDryRun(command_text);
+      return RunDryRun(command_text, options.no_create);
     case Mode::kList:
-      OpenExistingStateFileForReading();
-      return Answered(ShowCopyList());
     case Mode::kPick:
-      OpenExistingStateFileForReading();
-      return Answered(PickCopy(options.pick));
+      // There is nothing to restore where no rotation has begun, with --no-create or without.
+      OpenStateFileToReadAll();
+      RefuseUnbegunRotation(options.no_create ? kNoCreateReason : "");
+      return Answered(options.mode == Mode::kList ? ShowCopyList() : PickCopy(options.pick));
     case Mode::kHistory:
-      return RunDesignedMode(kHistoryCommand);
+      return RunDesignedMode(kHistoryCommand, options.no_create);
     case Mode::kDesigned:
       break;
   }
-  return RunDesignedMode(command_text);
+  return RunDesignedMode(command_text, options.no_create);
 }
 
 // What failed: its detail, else the message after the record whose numbers failed.

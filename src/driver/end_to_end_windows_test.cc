@@ -154,19 +154,20 @@ TEST(WindowsProgramTest, CodeRecordClaimsOnlyACompleteCopy) {
   }
 }
 
-// As on Linux: a template without @, such as a mistyped history request, runs and leaves every
-// code's record as it was.
-TEST(WindowsProgramTest, TemplateWithoutMarkLeavesEveryCodesRecord) {
+// As on Linux: a template without @, such as a mistyped history request, runs and leaves the
+// state file as it was, the rotation and the last run included.
+TEST(WindowsProgramTest, TemplateWithoutMarkLeavesTheStateFile) {
   const std::string kCodes = " 7609 60  " + std::string(" 7610 60  ") + "    0    0" + kZeros;
   for (const wchar_t* command : {L"/HISTROY", L"history", L"/hist", L"HISTORY", L"rem no mark"}) {
     SCOPED_TRACE(platform::Narrow(command));
     TempDir dir;
-    WriteFile(dir.File("Tavisel.dat"), "v1.1  4   " + std::string(" 7612 600 ") + kCodes);
+    const std::string before = "v1.1  4   " + std::string(" 7612 600 ") + kCodes;
+    WriteFile(dir.File("Tavisel.dat"), before);
     Launched result = RunIn(dir, std::wstring(L" ") + command, "1992-11-03 10:15:00");
-    EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), "v1.1  5   " + std::string(" 7613 615 ") + kCodes);
+    EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), before);
     EXPECT_EQ(result.errors.rfind(
-                  "tavisel: the template has no @, so this run makes no copy behind any code; "
-                  "every code's record stays as it was\n",
+                  "tavisel: the template has no @, so this run makes no copy behind any code "
+                  "and leaves Tavisel.dat as it was\n",
                   0),
               0u)
         << result.errors;
@@ -196,7 +197,7 @@ TEST(WindowsProgramTest, CommandOf124BytesRunsAnd125BytesDoesNot) {
   EXPECT_TRUE(testing_support::Exists(dir.File("ran.txt")));
 
   TempDir other;
-  WriteFile(other.File("Tavisel.dat"), "");
+  WriteFile(other.File("Tavisel.dat"), ControlRecord(" 0   "));
   Launched too_long = RunIn(other, L" " + fits + L"y");
   EXPECT_EQ(too_long.status, 5u);
   EXPECT_FALSE(testing_support::Exists(other.File("ran.txt")));
@@ -231,7 +232,7 @@ TEST(WindowsProgramTest, LockHeldElsewhereFailsTheRun) {
     std::string errors;
     std::string file;
   } cases[] = {
-      {false, "tavisel: Tavisel.dat: another program holds its lock\n", ""},
+      {false, "tavisel: Tavisel.dat: another program holds its lock\n", ControlRecord(" 0   ")},
       {true,
        "tavisel: Tavisel.dat: code 1 is in use by another run's command; position 1 is passed "
        "over\n",
@@ -239,6 +240,8 @@ TEST(WindowsProgramTest, LockHeldElsewhereFailsTheRun) {
   };
   for (const auto& c : cases) {
     TempDir dir;
+    // A rotation that has begun, so that the run tells of no new one.
+    WriteFile(dir.File("Tavisel.dat"), ControlRecord(" 0   "));
     platform::FileHandle held;
     ASSERT_EQ(platform::OpenSharedFile(dir.File("Tavisel.dat").c_str(), &held).error, 0);
     ASSERT_EQ(c.code_lock ? platform::LockCode(held, 1) : platform::LockFile(held, 0),
@@ -257,7 +260,7 @@ TEST(WindowsProgramTest, LockHeldElsewhereFailsTheRun) {
 // it as it was, and the run fails.
 TEST(WindowsProgramTest, StampIsNotWrittenToARenamedFile) {
   TempDir dir;
-  WriteFile(dir.File("Tavisel.dat"), "");
+  WriteFile(dir.File("Tavisel.dat"), ControlRecord(" 0   "));
   Launched result = RunIn(dir, L" rename Tavisel.dat archive.dat & rem @", "1992-11-03 10:15:00");
   EXPECT_EQ(result.status, 53u) << result.errors;
   EXPECT_EQ(result.errors,
@@ -406,7 +409,7 @@ TEST(WindowsProgramTest, ListAndPickReadTheCopiesOnly) {
   TempDir empty;
   Launched missing = RunIn(empty, L" --list", "2027-01-19 10:15:00");
   EXPECT_EQ(missing.output, "");
-  EXPECT_TRUE(Contains(missing.errors, "tavisel: Tavisel.dat: ")) << missing.errors;
+  EXPECT_TRUE(Contains(missing.errors, "tavisel: no Tavisel.dat in ")) << missing.errors;
   EXPECT_EQ(missing.status, 3u);
   EXPECT_FALSE(testing_support::Exists(empty.File("Tavisel.dat")));
 }

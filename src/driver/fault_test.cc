@@ -325,7 +325,7 @@ TEST(FaultTest, EveryFailureTellsItsReasonOnStandardError) {
     }
     if (c.setup == kLongCommand) options.args = {"echo @" + std::string(119, 'x')};
     if (c.setup == kLongCommand || c.setup == kNoInterpreter) {
-      WriteFile(dir.File("Tavisel.dat"), "");
+      WriteFile(dir.File("Tavisel.dat"), ControlRecord(" 0   "));
     }
     options.stdout_to = {StdoutTarget::kFile, log_dir.File("log")};
     WriteFile(options.stdout_to.path, "");
@@ -348,11 +348,11 @@ TEST(FaultTest, NumberThatFailsNamesItsRecord) {
     int status;
     std::string errors;
   } cases[] = {
-      {"a position beyond a float", "v1.1 1E+39", {"true"}, 6, "record 1: Overflow"},
-      {"a type mark that does not fit", "v1.1 1.5% ", {"true"}, 13, "record 1: Type mismatch"},
+      {"a position beyond a float", "v1.1 1E+39", {"true @"}, 6, "record 1: Overflow"},
+      {"a type mark that does not fit", "v1.1 1.5% ", {"true @"}, 13, "record 1: Type mismatch"},
       {"a position below 1",
        "v1.1 -5   ",
-       {"true"},
+       {"true @"},
        5,
        "record 1: the stored rotation position is below 1"},
       {"the last run's day",

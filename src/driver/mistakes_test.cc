@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/binary.h"
@@ -36,13 +37,30 @@ const std::string kHistory = "v1.1  4   " + std::string(" 7612 600 ") + kReset +
                              " 7610 60  " + " 7611 60  " + " 7612 600 " + kReset + kReset + kReset +
                              kReset + kReset;
 
-// The history after one more run at position 5 whose code's record stays as it was.
-const std::string kAdvanced = ControlRecord(" 5   ") + std::string(kStamp) + kHistory.substr(20);
-
-// The same run, where code 5 (record 8) got its copy.
-const std::string kFifthCopy = kAdvanced.substr(0, 70) + kStamp + kAdvanced.substr(80);
+// The history after one more run at position 5, where code 5 (record 8) got its copy.
+const std::string kFifthCopy = ControlRecord(" 5   ") + std::string(kStamp) +
+                               kHistory.substr(20, 50) + kStamp + kHistory.substr(80);
 
 const std::string kLastRun = "Last Code was at 10:00 on 02/11/92\r\n";
+
+// What a history report leaves in a folder without a state file: no control record, no last
+// run, every code reset.
+std::string AfterHistory() {
+  std::string file(20, '\0');
+  for (int code = 0; code < 10; ++code) file += kReset;
+  return file;
+}
+const std::string kAfterHistory = AfterHistory();
+
+// A run at kClock through /bin/sh, as a dry run when `dry`.
+RunOptions RunAt(std::vector<std::string> args, bool dry) {
+  RunOptions options;
+  options.args = std::move(args);
+  if (dry) options.args.insert(options.args.begin(), "-n");
+  options.env = {"COMSPEC=/bin/sh"};
+  options.clock = kClock;
+  return options;
+}
 
 std::string Echo(const std::string& command) { return "Command is \"" + command + "\"\r\n"; }
 
@@ -51,8 +69,8 @@ std::string Report(const std::string& message) {
 }
 
 const std::string kNoCodeLine =
-    "tavisel: the template has no @, so this run makes no copy behind any code; every code's "
-    "record stays as it was\n";
+    "tavisel: the template has no @, so this run makes no copy behind any code and leaves "
+    "Tavisel.dat as it was\n";
 
 // Only the program's own lines, without those of the command's shell, which differ by shell.
 std::string ProgramLines(const std::string& errors) {
@@ -96,7 +114,7 @@ RunResult RunCase(const MistakeCase& c, const TempDir& dir) {
   return RunTavisel(dir.path, options);
 }
 
-const std::string kUnknownAge = "--check: '36x' is no AGE; give a whole number and m, h or d\n";
+const std::string kUnknownAge = "--check: '36x' is no AGE; give a whole number and m, h, d or w\n";
 
 const MistakeCase kCases[] = {
     {"a backup run in a folder without a state file",
@@ -114,7 +132,7 @@ const MistakeCase kCases[] = {
      kBanner + kLastRun + Echo("tar -cf docs.tar /dev/null"),
      kNoCodeLine,
      0,
-     kAdvanced},
+     kHistory},
     {"/HISTROY",
      {"/HISTROY"},
      kNothing,
@@ -122,7 +140,7 @@ const MistakeCase kCases[] = {
      kBanner + kLastRun + Echo("/HISTROY"),
      kNoCodeLine + "tavisel: the command ended with exit status 127\n",
      127,
-     kAdvanced},
+     kHistory},
     {"history",
      {"history"},
      kNothing,
@@ -130,7 +148,7 @@ const MistakeCase kCases[] = {
      kBanner + kLastRun + Echo("history"),
      kNoCodeLine + "tavisel: the command ended with exit status 127\n",
      127,
-     kAdvanced},
+     kHistory},
     {"/hist",
      {"/hist"},
      kNothing,
@@ -138,7 +156,7 @@ const MistakeCase kCases[] = {
      kBanner + kLastRun + Echo("/hist"),
      kNoCodeLine + "tavisel: the command ended with exit status 127\n",
      127,
-     kAdvanced},
+     kHistory},
     {"HISTORY",
      {"HISTORY"},
      kNothing,
@@ -146,7 +164,7 @@ const MistakeCase kCases[] = {
      kBanner + kLastRun + Echo("HISTORY"),
      kNoCodeLine + "tavisel: the command ended with exit status 127\n",
      127,
-     kAdvanced},
+     kHistory},
     {"an @ between letters",
      {"true me@host:/srv/set-@/"},
      kNothing,
@@ -213,6 +231,137 @@ TEST(MistakesTest, EachIsToldAndCostsNoCopy) {
       EXPECT_FALSE(testing_support::Exists(dir.File("Tavisel.dat")));
     } else {
       EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), c.after);
+    }
+  }
+}
+
+// A run tells that it begins a rotation wherever none has begun: no state file, an empty one (as
+// the usage screen leaves), or one whose control record was never written (as a history report
+// leaves); the dry run tells the same and writes nothing.
+TEST(MistakesTest, RunWhereNoRotationHasBegunSaysSo) {
+  const std::string kNoneYet =
+      "tavisel: Tavisel.dat in DIR holds no rotation yet; a new rotation "
+      "starts here\n";
+  const std::string kFirstRun = kFirstRunFile.substr(0, 20);
+  const struct {
+    const char* name;
+    bool file;
+    std::string before;
+    std::string errors;
+    std::string after;
+  } cases[] = {
+      {"no state file", false, "", kNewRotation, kFirstRunFile},
+      {"an empty state file", true, "", kNoneYet, kFirstRunFile},
+      {"after a history report", true, kAfterHistory, kNoneYet,
+       kFirstRun + kReset + kStamp + kAfterHistory.substr(40)},
+      {"a rotation begun", true, kHistory, "", kFifthCopy},
+  };
+  for (const auto& c : cases) {
+    for (bool dry : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (dry ? ", dry run" : ""));
+      TempDir dir;
+      if (c.file) WriteFile(dir.File("Tavisel.dat"), c.before);
+      RunResult result = RunTavisel(dir.path, RunAt({"true @"}, dry));
+      EXPECT_EQ(FolderAsDir(result.errors, dir.path), c.errors);
+      EXPECT_EQ(result.status, 0);
+      if (dry && !c.file) {
+        EXPECT_FALSE(testing_support::Exists(dir.File("Tavisel.dat")));
+      } else {
+        EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), dry ? c.before : c.after);
+      }
+    }
+  }
+}
+
+// A template without @ begins no rotation either: wherever none has begun it runs, says only
+// that it makes no copy, and leaves the file as it found it (a missing one is made empty, as
+// every mode makes it).
+TEST(MistakesTest, TemplateWithoutMarkBeginsNoRotation) {
+  const struct {
+    const char* name;
+    bool file;
+    std::string before;
+  } cases[] = {
+      {"no state file", false, ""},
+      {"an empty state file", true, ""},
+      {"after a history report", true, kAfterHistory},
+  };
+  for (const auto& c : cases) {
+    for (bool dry : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (dry ? ", dry run" : ""));
+      TempDir dir;
+      if (c.file) WriteFile(dir.File("Tavisel.dat"), c.before);
+      RunResult result = RunTavisel(dir.path, RunAt({"echo ran"}, dry));
+      EXPECT_EQ(result.output, kBanner + "Last Code was at 00:00 on 01/01/72\r\n" +
+                                   Echo("echo ran") + (dry ? "" : "ran\n"));
+      EXPECT_EQ(result.errors, kNoCodeLine);
+      EXPECT_EQ(result.status, 0);
+      if (dry && !c.file) {
+        EXPECT_FALSE(testing_support::Exists(dir.File("Tavisel.dat")));
+      } else {
+        EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), c.before);
+      }
+    }
+  }
+}
+
+// --no-create, in every mode: where no rotation has begun (no state file, an empty one, or one
+// that only a history report wrote) the mode fails with "File not found" and creates, writes and
+// runs nothing, naming the folder and the option; --check, --list and --pick fail as they fail
+// on a file they cannot read (3). Where a rotation has begun, each mode is as without it.
+TEST(MistakesTest, NoCreateBeginsNoRotation) {
+  const struct {
+    const char* name;
+    bool file;
+    std::string before;
+    std::string where;  // "": a rotation has begun
+  } kFolders[] = {
+      {"a new folder", false, "", "no Tavisel.dat in DIR"},
+      {"an empty state file", true, "", "Tavisel.dat in DIR holds no rotation yet"},
+      {"after a history report", true, kAfterHistory, "Tavisel.dat in DIR holds no rotation yet"},
+      {"a rotation begun", true, kHistory, ""},
+  };
+  const struct {
+    std::vector<std::string> args;
+    bool reports;  // a report on standard output, and the error number as status
+    bool unknown;  // the one line of --check
+  } kModes[] = {
+      {{"echo @ >ran"}, true, false},   {{"-n", "echo @ >ran"}, true, false},
+      {{"/HISTORY"}, true, false},      {{}, true, false},
+      {{"--check", "1h"}, false, true}, {{"--list"}, false, false},
+      {{"--pick", "0"}, false, false},
+  };
+  for (const auto& folder : kFolders) {
+    for (const auto& mode : kModes) {
+      SCOPED_TRACE(std::string(folder.name) + ", " + (mode.args.empty() ? "" : mode.args[0]));
+      TempDir dir;
+      TempDir plain_dir;
+      for (const TempDir* each : {&dir, &plain_dir}) {
+        if (folder.file) WriteFile(each->File("Tavisel.dat"), folder.before);
+      }
+      RunOptions options = RunAt(mode.args, false);
+      RunResult plain = RunTavisel(plain_dir.path, options);
+      options.args.insert(options.args.begin(), "--no-create");
+      RunResult result = RunTavisel(dir.path, options);
+      if (folder.where.empty()) {
+        EXPECT_EQ(result.output, plain.output);
+        EXPECT_EQ(result.errors, plain.errors);
+        EXPECT_EQ(result.status, plain.status);
+        EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), ReadFile(plain_dir.File("Tavisel.dat")));
+        continue;
+      }
+      std::string line = folder.where + "; --no-create starts no new rotation\n";
+      std::string output = mode.reports ? Report("File not found") : "";
+      if (mode.unknown) output = "UNKNOWN: " + line;
+      EXPECT_EQ(FolderAsDir(WithoutLocation(result.output), dir.path), output);
+      EXPECT_EQ(FolderAsDir(result.errors, dir.path), "tavisel: " + line);
+      EXPECT_EQ(result.status, mode.reports ? 53 : 3);
+      EXPECT_FALSE(testing_support::Exists(dir.File("ran")));
+      if (folder.file) {
+        EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), folder.before);
+      } else {
+        EXPECT_FALSE(testing_support::Exists(dir.File("Tavisel.dat")));
+      }
     }
   }
 }

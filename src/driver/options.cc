@@ -1,5 +1,6 @@
 #include "driver/options.h"
 
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -20,10 +21,13 @@ constexpr AgeUnit kAgeUnits[] = {
     {'m', 1, "minute", "minutes"},
     {'h', 60, "hour", "hours"},
     {'d', 1440, "day", "days"},
+    {'w', 7 * 1440, "week", "weeks"},
 };
 
-// Ten years of minutes, far beyond any backup schedule, keeps the arithmetic small.
-constexpr long kLongestAgeMinutes = 10L * 366 * 1440;
+// Ten years of minutes, far beyond any backup schedule, keeps the arithmetic small: every value
+// is checked against it before it is multiplied, so that nothing overflows even where long has
+// 32 bits.
+constexpr int32_t kLongestAgeMinutes = 10 * 366 * 1440;
 
 const AgeUnit* UnitOf(char letter) {
   for (const AgeUnit& unit : kAgeUnits) {
@@ -68,7 +72,7 @@ Options ReadCheck(int argc, char** argv, int at, Options options) {
   }
   options.mode = Mode::kCheck;
   if (!ReadAgeLimit(age, &options.check_minutes, &options.check_limit)) {
-    return CheckProblem("--check: '" + age + "' is no AGE; give a whole number and m, h or d");
+    return CheckProblem("--check: '" + age + "' is no AGE; give a whole number and m, h, d or w");
   }
   if (options.first_word < argc) return CheckProblem("--check takes nothing after its AGE");
   return options;
@@ -133,15 +137,15 @@ bool Is(const char* word, const char* short_name, const char* long_name) {
 
 bool ReadAgeLimit(const std::string& text, int* minutes, std::string* words) {
   size_t digits = 0;
-  long value = 0;
+  int32_t value = 0;
   for (; digits < text.size() && IsDigit(text[digits]); ++digits) {
+    if (value > kLongestAgeMinutes / 10) return false;
     value = value * 10 + (text[digits] - '0');
-    if (value > kLongestAgeMinutes) return false;
   }
   if (digits == 0 || text.size() > digits + 1) return false;
   const AgeUnit* unit = UnitOf(digits < text.size() ? text[digits] : 'h');
-  if (unit == nullptr || value * unit->minutes > kLongestAgeMinutes) return false;
-  *minutes = static_cast<int>(value * unit->minutes);
+  if (unit == nullptr || value > kLongestAgeMinutes / unit->minutes) return false;
+  *minutes = value * unit->minutes;
   *words = std::to_string(value) + " " + (value == 1 ? unit->one : unit->many);
   return true;
 }
@@ -177,6 +181,10 @@ Options ReadOptions(int argc, char** argv) {
     if (taken > 0) {
       options.folders.push_back(folder);
       at += taken - 1;
+      continue;
+    }
+    if (std::strcmp(word, "--no-create") == 0) {
+      options.no_create = true;
       continue;
     }
     if (!Is(word, "-n", "--dry-run")) {

@@ -29,13 +29,13 @@ struct Options {
   PickTarget pick;                   ///< the moment that --pick asks for
   std::string problem;               ///< what is wrong with the options, for standard error
   bool check_problem = false;        ///< the problem is one of --check, which a monitor reads
+  bool no_create = false;            ///< --no-create: where no rotation has begun, begin none
   std::vector<std::string> folders;  ///< -C: entered in their order, each from the one before
 };
 
 /// Reads the options at the start of the arguments; "--" ends them.
 Options ReadOptions(int argc, char** argv);
 
-
-/// Reads an age limit: a whole number and "m", "h" or "d", or a bare number of hours. Gives
-/// false for anything else.
+/// Reads an age limit: a whole number and "m", "h", "d" or "w", or a bare number of hours, of at
+/// most ten years. Gives false for anything else.
 bool ReadAgeLimit(const std::string& text, int* minutes, std::string* words);

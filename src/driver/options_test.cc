@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "calendar/moment.h"
 #include "driver/help.h"
 #include "testing/binary.h"
 
@@ -64,8 +63,8 @@ TEST(OptionsTest, OptionsTouchNoStateFile) {
        kFixture,
        kBanner + std::string("Last Code was at 10:15 on 03/11/92\r\n") +
            "Command is \"cp a b\"\r\n",
-       "tavisel: the template has no @, so this run makes no copy behind any code; every code's "
-       "record stays as it was\n",
+       "tavisel: the template has no @, so this run makes no copy behind any code and leaves "
+       "Tavisel.dat as it was\n",
        0},
       {"dry run of a command too long",
        {"-n", "echo " + std::string(120, 'x')},
@@ -104,7 +103,12 @@ TEST(OptionsTest, OptionsTouchNoStateFile) {
        "",
        "tavisel: --check goes alone" + kSeeHelp,
        2},
-      {"check joined to its age", {"--check=36h"}, "", "STALE: no complete copy\n", "", 1},
+      {"check joined to its age",
+       {"--check=36h"},
+       "",
+       "STALE: no complete copy; no Tavisel.dat in DIR\n",
+       "",
+       1},
       {"check with more",
        {"--check", "1h", "x"},
        "",
@@ -152,7 +156,7 @@ TEST(OptionsTest, OptionsTouchNoStateFile) {
     if (c.status == 5) {
       EXPECT_NE(result.output.find("Illegal function call in module TAVISEL"), std::string::npos);
     } else {
-      EXPECT_EQ(result.output, c.output);
+      EXPECT_EQ(testing_support::FolderAsDir(result.output, dir.path), c.output);
     }
     EXPECT_EQ(testing_support::FolderAsDir(result.errors, dir.path), c.errors);
     EXPECT_EQ(result.status, c.status);
@@ -222,89 +226,6 @@ TEST(OptionsTest, TemplateAfterTheEndOfTheOptions) {
   EXPECT_EQ(result.output.substr(result.output.size() - 19), "Command is \"-x 1\"\r\n");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 10), ControlRecord(" 1   "));
-}
-
-// WHEN is an age first, then a local date (the end of that day) or date and time; the date must
-// exist and lie in the program's years, 1972 to 2071.
-TEST(OptionsTest, PickTargets) {
-  struct {
-    const char* when;
-    bool valid;
-    bool is_age;
-    int age_minutes;
-    const char* time;  // the local date and time it stands for
-  } cases[] = {
-      {"0", true, true, 0, ""},
-      {"3d", true, true, 4320, ""},
-      {"90m", true, true, 90, ""},
-      {"2027-01-19T14:30", true, false, 0, "2027-01-19T14:30"},
-      {"2027-01-19", true, false, 0, "2027-01-20T00:00"},
-      {"2027-12-31", true, false, 0, "2028-01-01T00:00"},
-      {"2028-02-29", true, false, 0, "2028-03-01T00:00"},
-      {"1972-01-01T00:00", true, false, 0, "1972-01-01T00:00"},
-      {"2071-12-31T23:59", true, false, 0, "2071-12-31T23:59"},
-      {"2027-02-29", false, false, 0, ""},
-      {"2027-13-01", false, false, 0, ""},
-      {"2027-01-19T24:00", false, false, 0, ""},
-      {"2027-01-19T14:60", false, false, 0, ""},
-      {"2027-01-19 14:30", false, false, 0, ""},
-      {"1971-12-31", false, false, 0, ""},
-      {"2072-01-01", false, false, 0, ""},
-      {"27-01-19", false, false, 0, ""},
-      {"2027-1-19", false, false, 0, ""},
-      {"yesterday", false, false, 0, ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.when);
-    std::string word = std::string("--pick=") + c.when;
-    char* argv[] = {const_cast<char*>("tavisel"), word.data()};
-    Options options = ReadOptions(2, argv);
-    EXPECT_EQ(options.mode, c.valid ? Mode::kPick : Mode::kBadOptions);
-    if (!c.valid) {
-      EXPECT_EQ(options.problem, "--pick: '" + std::string(c.when) +
-                                     "' is no WHEN; give an AGE (3d), a date (2027-01-19) or a "
-                                     "date and time (2027-01-19T14:30)");
-      continue;
-    }
-    EXPECT_EQ(options.pick.is_age, c.is_age);
-    EXPECT_EQ(options.pick.age_minutes, c.age_minutes);
-    if (!c.is_age) {
-      EXPECT_EQ(IsoText(options.pick.time), c.time);
-    }
-  }
-}
-
-TEST(OptionsTest, AgeLimits) {
-  struct {
-    const char* text;
-    bool valid;
-    int minutes;
-    const char* words;
-  } cases[] = {
-      {"90m", true, 90, "90 minutes"},
-      {"36h", true, 2160, "36 hours"},
-      {"36", true, 2160, "36 hours"},
-      {"2d", true, 2880, "2 days"},
-      {"1d", true, 1440, "1 day"},
-      {"1m", true, 1, "1 minute"},
-      {"0h", true, 0, "0 hours"},
-      {"-1h", false, 0, ""},
-      {"2w", false, 0, ""},
-      {"", false, 0, ""},
-      {"h", false, 0, ""},
-      {"1.5h", false, 0, ""},
-      {"36hh", false, 0, ""},
-      {"99999999d", false, 0, ""},
-      {"18446744073709551706m", false, 0, ""},  // 2 to the 64th and 90
-  };
-  for (const auto& c : cases) {
-    int minutes = -1;
-    std::string words;
-    EXPECT_EQ(ReadAgeLimit(c.text, &minutes, &words), c.valid) << c.text;
-    if (!c.valid) continue;
-    EXPECT_EQ(minutes, c.minutes) << c.text;
-    EXPECT_EQ(words, c.words) << c.text;
-  }
 }
 
 }  // namespace

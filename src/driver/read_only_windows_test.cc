@@ -42,7 +42,7 @@ TEST(WindowsReadOnlyTest, ReadOnlyStateFileServesTheReadingModes) {
 
   testing_support::Launched usage = RunIn(dir, L"");
   EXPECT_EQ(usage.status, 0u) << usage.output << usage.errors;
-  testing_support::Launched run = RunIn(dir, L" type nul> ran.txt");
+  testing_support::Launched run = RunIn(dir, L" type nul> ran.txt & rem @");
   EXPECT_EQ(run.status, 75u) << run.output;
   EXPECT_NE(run.output.find("\r\nPath/File access error in module TAVISEL  at "), std::string::npos)
       << run.output;

@@ -31,7 +31,9 @@ std::string AgeText(int64_t minutes) {
 int CheckFreshness(int limit_minutes, const std::string& limit_words) {
   CompleteCopy copies[kCodeCount];
   if (ReadCompleteCopies(copies) == 0) {
-    WritePlainText("STALE: no complete copy\n");
+    // A check in the wrong folder names the folder it looked in.
+    std::string where = RotationHasBegun() ? "" : "; " + NoRotationText();
+    WritePlainText("STALE: no complete copy" + where + "\n");
     return 1;
   }
   const CompleteCopy& newest = copies[0];

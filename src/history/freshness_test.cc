@@ -45,8 +45,12 @@ struct CheckCase {
 
 TEST(FreshnessTest, NewestCompleteCopyAgainstTheLimit) {
   const CheckCase cases[] = {
-      {"no file", false, "", "36h", "STALE: no complete copy", 1},
-      {"empty file", true, "", "36h", "STALE: no complete copy", 1},
+      {"no file", false, "", "36h", "STALE: no complete copy; no Tavisel.dat in DIR", 1},
+      {"empty file", true, "", "36h",
+       "STALE: no complete copy; Tavisel.dat in DIR holds no rotation yet", 1},
+      {"a file that only a history report wrote", true,
+       std::string(20, '\0') + StateFile({}).substr(20), "36h",
+       "STALE: no complete copy; Tavisel.dat in DIR holds no rotation yet", 1},
       {"only codes without a copy", true, StateFile({}), "36h", "STALE: no complete copy", 1},
       {"ten minutes against an hour", true, StateFile({kReset, kReset, kReset, "20080 605 "}), "1h",
        "OK: newest complete copy is code 3, 22/12/26 10:05, 10 minutes old", 0},
@@ -56,6 +60,10 @@ TEST(FreshnessTest, NewestCompleteCopyAgainstTheLimit) {
        "OK: newest complete copy is code 0, 20/12/26 10:15, 2 days old", 0},
       {"a minute past the limit", true, StateFile({"20078 614 "}), "2d",
        "STALE: newest complete copy is code 0, 20/12/26 10:14, 2 days old (limit 2 days)", 1},
+      {"a week against two weeks", true, StateFile({"20073 615 "}), "2w",
+       "OK: newest complete copy is code 0, 15/12/26 10:15, 7 days old", 0},
+      {"three weeks against two weeks", true, StateFile({"20059 615 "}), "2w",
+       "STALE: newest complete copy is code 0, 01/12/26 10:15, 21 days old (limit 2 weeks)", 1},
       {"six hours are hours, not a day", true, StateFile({"20080 255 "}), "1h",
        "STALE: newest complete copy is code 0, 22/12/26 04:15, 6 hours old (limit 1 hour)", 1},
       {"a day and a half are hours", true, StateFile({"20079 255 "}), "2d",
@@ -90,7 +98,7 @@ TEST(FreshnessTest, NewestCompleteCopyAgainstTheLimit) {
     options.args = {"--check", c.age};
     options.clock = kNow;
     RunResult result = RunTavisel(dir.path, options);
-    EXPECT_EQ(result.output, c.line + "\n");
+    EXPECT_EQ(testing_support::FolderAsDir(result.output, dir.path), c.line + "\n");
     EXPECT_EQ(result.errors, "");
     EXPECT_EQ(result.status, c.status);
     if (!c.file) {
@@ -195,14 +203,14 @@ TEST(FreshnessTest, AgesAreRealTimeAcrossSummerTime) {
 
 // A monitor reads the one line, and 3 as a check that could not run.
 TEST(FreshnessTest, BadAgeIsUnknown) {
-  for (const char* age : {"-1h", "2w", ""}) {
+  for (const char* age : {"-1h", "2y", ""}) {
     SCOPED_TRACE(age);
     TempDir dir;
     RunOptions options;
     options.args = {"--check", age};
     RunResult result = RunTavisel(dir.path, options);
     std::string problem =
-        std::string("--check: '") + age + "' is no AGE; give a whole number and m, h or d\n";
+        std::string("--check: '") + age + "' is no AGE; give a whole number and m, h, d or w\n";
     EXPECT_EQ(result.output, "UNKNOWN: " + problem);
     EXPECT_EQ(result.errors, "tavisel: " + problem + "tavisel: see 'tavisel --help'\n");
     EXPECT_EQ(result.status, 3);

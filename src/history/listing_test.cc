@@ -56,7 +56,13 @@ const std::string kOne = StateFile({kReset, kReset, "20108 540 "});
 // A clock set back: one stamp 50 minutes ahead of it, and one at the window's last day.
 const std::string kAhead = StateFile({"20108 540 ", "20108 665 "});
 const std::string kLast = StateFile({"36525 600 "});
+// The end of the window's last day, and days after it (2072 is a leap year), which only a
+// hand-edited record holds.
+const std::string kPastTheWindow = StateFile({"36525 1440", "36526 1   ", "36890 0   "});
 const std::string kNoCopy = "tavisel: Tavisel.dat holds no complete copy\n";
+const std::string kNoRotation = "tavisel: Tavisel.dat in DIR holds no rotation yet\n";
+// A file that only a history report wrote: no control record, every code reset.
+const std::string kOnlyResets = std::string(20, '\0') + StateFile({}).substr(20);
 
 struct ListCase {
   const char* name;
@@ -84,7 +90,15 @@ const ListCase kCases[] = {
      "",
      0},
     {"list the window's last day", kLast, {"--list"}, "0\t2071-12-31T10:00\t-23640465\n", "", 0},
-    {"list an empty file", "", {"--list"}, "", kNoCopy, 1},
+    {"list past the window",
+     kPastTheWindow,
+     {"--list"},
+     "2\t2072-12-30T00:00\t-24165465\n1\t2072-01-01T00:01\t-23641306\n"
+     "0\t2072-01-01T00:00\t-23641305\n",
+     "",
+     0},
+    {"list an empty file", "", {"--list"}, "", kNoRotation, 3},
+    {"list a file that only a history report wrote", kOnlyResets, {"--list"}, "", kNoRotation, 3},
     {"list no complete copy", StateFile({kZeros, "20108 -1  "}), {"--list"}, "", kNoCopy, 1},
     {"pick 0 is the newest, the lower code of a tie", kMany, {"--pick", "0"}, "0\n", "", 0},
     {"pick at the exact minute of the age", kMany, {"--pick", "75m"}, "0\n", "", 0},
@@ -114,7 +128,17 @@ const ListCase kCases[] = {
      1},
     {"pick 0 takes a stamp ahead of the clock", kAhead, {"--pick", "0"}, "1\n", "", 0},
     {"pick an age passes over it", kAhead, {"--pick", "1m"}, "0\n", "", 0},
-    {"pick in an empty file", "", {"--pick", "0"}, "", kNoCopy, 1},
+    {"pick in an empty file", "", {"--pick", "0"}, "", kNoRotation, 3},
+    {"pick no complete copy", StateFile({}), {"--pick", "0"}, "", kNoCopy, 1},
+    {"pick the window's last day, whole", kLast, {"--pick", "2071-12-31"}, "0\n", "", 0},
+    {"pick the last minute of the window", kLast, {"--pick", "2071-12-31T23:59"}, "0\n", "", 0},
+    {"pick an hour of the window's last day",
+     kLast,
+     {"--pick", "2071-12-31T09:59"},
+     "",
+     "tavisel: no complete copy is that old; the oldest is code 0, made 2071-12-31T10:00, 16416 "
+     "days in the future\n",
+     1},
 };
 
 // Runs a case as the file's owner, then as a user who may only read it (another user when the
@@ -137,7 +161,7 @@ TEST(ListingTest, ListAndPickOnFixtureFiles) {
       if (reader) options.uid = kNobody;
       RunResult result = RunTavisel(dir.path, options);
       EXPECT_EQ(result.output, c.output);
-      EXPECT_EQ(result.errors, c.errors);
+      EXPECT_EQ(testing_support::FolderAsDir(result.errors, dir.path), c.errors);
       EXPECT_EQ(result.status, c.status);
       EXPECT_EQ(ReadFile(path), c.content);
       EXPECT_EQ(std::filesystem::status(path).permissions(), mode);
@@ -156,7 +180,7 @@ TEST(ListingTest, MissingOrUnreadableFileIsStatusThree) {
     std::string content;
     std::string errors;
   } cases[] = {
-      {"missing", false, false, "", "tavisel: Tavisel.dat: No such file or directory\n"},
+      {"missing", false, false, "", "tavisel: no Tavisel.dat in DIR\n"},
       {"folder gone", false, true, "", "tavisel: Tavisel.dat: No such file or directory\n"},
       {"empty and unreadable", true, false, "", "tavisel: Tavisel.dat: Permission denied\n"},
       {"unreadable", true, false, kOne, "tavisel: Tavisel.dat: Permission denied\n"},
@@ -180,7 +204,7 @@ TEST(ListingTest, MissingOrUnreadableFileIsStatusThree) {
       options.remove_dir = c.folder_gone;
       RunResult result = RunTavisel(dir.path, options);
       EXPECT_EQ(result.output, "");
-      EXPECT_EQ(result.errors, c.errors);
+      EXPECT_EQ(testing_support::FolderAsDir(result.errors, dir.path), c.errors);
       EXPECT_EQ(result.status, 3);
       EXPECT_EQ(Exists(path), c.file);
       if (c.file) {

@@ -109,7 +109,9 @@ TEST(PosixTest, IgnoredChildSignalKeepsTheCommandsStatus) {
 TEST(PosixTest, FileSizeLimitFailsTheWriteAndKeepsWholeRecords) {
   const std::string kCutShort = "only 5 of a record's 10 bytes could be written";
   const std::string kFirstTwoRecords = kFirstRunFile.substr(0, 20);
-  std::string reset_report = std::string(20, '\0');
+  // A rotation that has begun, so that no new one is told of.
+  const std::string kBegun = ControlRecord(" 0   ");
+  std::string reset_report = kBegun + kZeros;
   for (int i = 0; i < 9; ++i) reset_report += "    0    0";
   struct {
     const char* name;
@@ -125,7 +127,7 @@ TEST(PosixTest, FileSizeLimitFailsTheWriteAndKeepsWholeRecords) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    WriteFile(dir.File("Tavisel.dat"), "");
+    WriteFile(dir.File("Tavisel.dat"), kBegun);
     RunOptions options = BackupRun();
     options.args = c.args;
     options.file_size_limit = c.limit;

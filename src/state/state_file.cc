@@ -28,7 +28,6 @@ struct StateFile {
   bool in_lock_span = false;   // from a lock taken (or none to take) to its unlock
   bool no_locks_told = false;  // the file system has no locks; said once
   bool missing = false;        // opened for reading where there is no file: reads as empty
-  std::string missing_reason;  // the system's words for that missing file
   std::string name;
   platform::FileHandle handle;
   char record_buffer[kRecordLength] = {};
@@ -172,11 +171,32 @@ void TellNoLocks() {
   Diagnose(g_state_file.name + ": the file system has no locks; going on without them");
 }
 
+bool IsNeverWritten(const char* record) {
+  for (int i = 0; i < kRecordLength; ++i) {
+    if (record[i] != '\0') return false;
+  }
+  return true;
+}
+
 // Each open starts afresh, also where several runs share one process (the in-process tests).
 void StartAfresh(const char* name) {
   g_state_file = StateFile{};
   g_state_file.name = name;
   g_record_in_use = 0;
+}
+
+// The state file, where it exists, as OpenStateFile opens it; with `probe`, a missing file fails
+// where creating it would.
+void OpenPresent(const char* name, bool probe) {
+  StartAfresh(name);
+  platform::Outcome outcome =
+      platform::OpenSharedFileIfPresent(name, &g_state_file.handle, &g_state_file.missing);
+  if (probe && outcome.error == 0 && g_state_file.missing) outcome = platform::ProbeCreate(name);
+  if (outcome.error != 0) {
+    g_state_file.missing = false;
+    Fail(outcome);
+  }
+  g_state_file.open = true;
 }
 
 }  // namespace
@@ -190,17 +210,11 @@ bool OpenStateFile(const char* name) {
 }
 
 bool OpenStateFileForDryRun(const char* name) {
-  StartAfresh(name);
-  platform::Outcome outcome =
-      platform::OpenSharedFileIfPresent(name, &g_state_file.handle, &g_state_file.missing);
-  if (outcome.error == 0 && g_state_file.missing) outcome = platform::ProbeCreate(name);
-  if (outcome.error != 0) {
-    g_state_file.missing = false;
-    Fail(outcome);
-  }
-  g_state_file.open = true;
+  OpenPresent(name, true);
   return g_state_file.missing;
 }
+
+void OpenStateFileIfPresent(const char* name) { OpenPresent(name, false); }
 
 void ProbeStateFileWrite() {
   if (!g_state_file.open) RunError(kBadFileNameOrNumber);
@@ -214,16 +228,31 @@ void OpenStateFileForReading(const char* name) {
   platform::Outcome outcome =
       platform::OpenFileForReading(name, &g_state_file.handle, &g_state_file.missing);
   if (outcome.error != 0) Fail(outcome);
-  g_state_file.missing_reason = outcome.reason;
   g_state_file.open = true;
 }
 
-void OpenExistingStateFileForReading(const char* name) {
-  OpenStateFileForReading(name);
-  if (!g_state_file.missing) return;
-  g_state_file.open = false;
-  g_state_file.missing = false;
-  RunError(kPathNotFound, g_state_file.name + ": " + g_state_file.missing_reason);
+bool RotationHasBegun() {
+  if (!g_state_file.open) RunError(kBadFileNameOrNumber);
+  char record[kRecordLength] = {};
+  if (g_state_file.ahead_size >= kRecordLength) {
+    memcpy(record, g_state_file.ahead, kRecordLength);
+  } else {
+    ReadBytes(0, record);
+  }
+  return !IsNeverWritten(record);
+}
+
+std::string NoRotationText() {
+  std::string folder = platform::CurrentFolder();
+  if (folder.empty()) folder = "the current folder";
+  if (g_state_file.missing || g_state_file.handle.created) {
+    return "no " + g_state_file.name + " in " + folder;
+  }
+  return g_state_file.name + " in " + folder + " holds no rotation yet";
+}
+
+void RefuseUnbegunRotation(const std::string& reason) {
+  if (!RotationHasBegun()) RunError(kFileNotFound, NoRotationText() + reason);
 }
 
 void CloseStateFile() {
@@ -304,6 +333,7 @@ platform::Outcome SyncStateFileSystem() {
 
 void ReadRecordsAhead() {
   auto size = static_cast<size_t>(RecordOffset(kAheadRecords + 1));
+  if (g_state_file.ahead_size == size) return;
   memset(g_state_file.ahead, 0, size);
   g_state_file.ahead_size = size;
   ReadBytes(0, g_state_file.ahead, size);
@@ -405,3 +435,5 @@ bool HoldsNeverUsedFields() {
   return memcmp(FieldStart(Field::kA), kNeverUsedField, kFieldLength) == 0 &&
          memcmp(FieldStart(Field::kB), kNeverUsedField, kFieldLength) == 0;
 }
+
+bool HoldsNeverWrittenRecord() { return IsNeverWritten(g_state_file.record_buffer); }

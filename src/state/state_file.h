@@ -32,6 +32,10 @@ enum class Field { kA, kB };
 /// true when it made the file.
 bool OpenStateFile(const char* name = kStateFileName);
 
+/// Opens the state file as OpenStateFile does, but never creates it: a missing file reads as an
+/// empty one.
+void OpenStateFileIfPresent(const char* name = kStateFileName);
+
 /// Opens the state file for reading only, for a run that must not change it; a missing file is
 /// not created and reads as an empty one.
 void OpenStateFileForReading(const char* name = kStateFileName);
@@ -45,9 +49,17 @@ bool OpenStateFileForDryRun(const char* name = kStateFileName);
 /// nothing.
 void ProbeStateFileWrite();
 
-/// Opens the state file for reading only, never creating it; a missing file fails as one that
-/// cannot be opened.
-void OpenExistingStateFileForReading(const char* name = kStateFileName);
+/// True when a rotation has begun in the open state file: the file exists and its first record,
+/// the rotation's, was written. The record buffer is left as it is.
+bool RotationHasBegun();
+
+/// Where no rotation has begun, what the open found, for the lines that say so: "no Tavisel.dat
+/// in /home/me" where there was no file, else "Tavisel.dat in /home/me holds no rotation yet".
+std::string NoRotationText();
+
+/// Fails with kFileNotFound where no rotation has begun in the open state file, with
+/// NoRotationText and `reason` after it; nothing is created or written.
+void RefuseUnbegunRotation(const std::string& reason);
 
 /// Closes the state file, if it is open; no record operation may follow.
 void CloseStateFile();
@@ -80,8 +92,9 @@ platform::Outcome SyncStateFileSystem();
 /// The records that ReadRecordsAhead reads: the control, the last run and every code's.
 constexpr int32_t kAheadRecords = CodeRecord(kCodeCount - 1);
 
-/// Reads the first kAheadRecords records in one read, for a mode that reads them all; until the
-/// file is closed, ReadRecord takes them from there, but under the lock.
+/// Reads the first kAheadRecords records in one read, for a mode that reads them all, unless they
+/// were read ahead already; until the file is closed, ReadRecord takes them from there, but under
+/// the lock.
 void ReadRecordsAhead();
 
 /// Reads record n (from 1) into the buffer; bytes beyond the end of the file read as zero bytes.
@@ -141,3 +154,6 @@ void SetNeverUsedFields();
 
 /// True when the buffer holds exactly what SetNeverUsedFields puts there.
 bool HoldsNeverUsedFields();
+
+/// True when the buffer holds ten zero bytes, as a record that was never written reads.
+bool HoldsNeverWrittenRecord();
