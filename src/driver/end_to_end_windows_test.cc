@@ -244,8 +244,12 @@ TEST(WindowsProgramTest, LockHeldElsewhereFailsTheRun) {
     WriteFile(dir.File("Tavisel.dat"), ControlRecord(" 0   "));
     platform::FileHandle held;
     ASSERT_EQ(platform::OpenSharedFile(dir.File("Tavisel.dat").c_str(), &held).error, 0);
-    ASSERT_EQ(c.code_lock ? platform::LockCode(held, 1) : platform::LockFile(held, 0),
-              platform::LockState::kLocked);
+    platform::LockState state = platform::LockState::kHeldElsewhere;
+    platform::Outcome locked =
+        c.code_lock ? platform::LockCode(&held, dir.File("Tavisel.dat").c_str(), 1, &state)
+                    : platform::LockFile(held, 0, &state);
+    ASSERT_EQ(locked.error, 0);
+    ASSERT_EQ(state, platform::LockState::kLocked);
     Launched result = RunIn(dir, L" rem @", "1992-11-03 10:15:00");
     EXPECT_EQ(result.status, 70u);
     EXPECT_EQ(result.errors, c.errors);

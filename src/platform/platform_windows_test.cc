@@ -181,6 +181,19 @@ TEST(WindowsStateFileTest, HolderThatSharesOnlyReadingLeavesReadingOpen) {
   CloseHandle(holder);
 }
 
+// What a lock call found, where it did not fail.
+platform::LockState Lock(platform::FileHandle handle, int wait_ms) {
+  platform::LockState state = platform::LockState::kLocked;
+  EXPECT_EQ(platform::LockFile(handle, wait_ms, &state).error, 0);
+  return state;
+}
+
+platform::LockState LockCodeOf(platform::FileHandle* handle, int code) {
+  platform::LockState state = platform::LockState::kLocked;
+  EXPECT_EQ(platform::LockCode(handle, "", code, &state).error, 0);
+  return state;
+}
+
 // The lock is a byte beyond the records: while one open holds it, another waits the time it
 // was given and then gives up, and still reads and writes every record.
 TEST(WindowsStateFileTest, LockHeldElsewhereDeniesNoRecord) {
@@ -189,9 +202,9 @@ TEST(WindowsStateFileTest, LockHeldElsewhereDeniesNoRecord) {
   platform::FileHandle second;
   ASSERT_EQ(platform::OpenSharedFile(FileIn(dir).c_str(), &first).error, 0);
   ASSERT_EQ(platform::OpenSharedFile(FileIn(dir).c_str(), &second).error, 0);
-  EXPECT_EQ(platform::LockFile(first, 0), platform::LockState::kLocked);
+  EXPECT_EQ(Lock(first, 0), platform::LockState::kLocked);
   ULONGLONG start = GetTickCount64();
-  EXPECT_EQ(platform::LockFile(second, 200), platform::LockState::kHeldElsewhere);
+  EXPECT_EQ(Lock(second, 200), platform::LockState::kHeldElsewhere);
   EXPECT_GE(GetTickCount64() - start, 190u);
   size_t put = 0;
   EXPECT_EQ(platform::WriteAt(second, 110, "0123456789", 10, &put).error, 0);
@@ -200,7 +213,7 @@ TEST(WindowsStateFileTest, LockHeldElsewhereDeniesNoRecord) {
   EXPECT_EQ(platform::ReadAt(second, 110, data, 10, &got).error, 0);
   EXPECT_EQ(std::string(data, got), "0123456789");
   platform::UnlockFile(first);
-  EXPECT_EQ(platform::LockFile(second, 0), platform::LockState::kLocked);
+  EXPECT_EQ(Lock(second, 0), platform::LockState::kLocked);
   platform::UnlockFile(second);
   platform::CloseFile(first);
   platform::CloseFile(second);
@@ -214,15 +227,15 @@ TEST(WindowsStateFileTest, CodeLocksAreApartFromEachOtherAndFromTheFileLock) {
   platform::FileHandle second;
   ASSERT_EQ(platform::OpenSharedFile(FileIn(dir).c_str(), &first).error, 0);
   ASSERT_EQ(platform::OpenSharedFile(FileIn(dir).c_str(), &second).error, 0);
-  EXPECT_EQ(platform::LockCode(first, 1), platform::LockState::kLocked);
-  EXPECT_EQ(platform::LockCode(second, 1), platform::LockState::kHeldElsewhere);
-  EXPECT_EQ(platform::LockCode(second, 2), platform::LockState::kLocked);
-  EXPECT_EQ(platform::LockFile(second, 0), platform::LockState::kLocked);
+  EXPECT_EQ(LockCodeOf(&first, 1), platform::LockState::kLocked);
+  EXPECT_EQ(LockCodeOf(&second, 1), platform::LockState::kHeldElsewhere);
+  EXPECT_EQ(LockCodeOf(&second, 2), platform::LockState::kLocked);
+  EXPECT_EQ(Lock(second, 0), platform::LockState::kLocked);
   size_t put = 0;
   EXPECT_EQ(platform::WriteAt(second, 30, "0123456789", 10, &put).error, 0);
   EXPECT_EQ(put, 10u);
   platform::CloseFile(first);
-  EXPECT_EQ(platform::LockCode(second, 1), platform::LockState::kLocked);
+  EXPECT_EQ(LockCodeOf(&second, 1), platform::LockState::kLocked);
   platform::CloseFile(second);
 }
 
@@ -239,7 +252,7 @@ TEST(WindowsStateFileTest, DeviceReadsAsEmpty) {
   EXPECT_EQ(platform::ReadAt(handle, 0, data, 10, &got).error, 0);
   EXPECT_EQ(got, 0u);
   EXPECT_EQ(platform::SyncFile(handle).error, 0);
-  EXPECT_EQ(platform::LockFile(handle, 0), platform::LockState::kUnsupported);
+  EXPECT_EQ(Lock(handle, 0), platform::LockState::kUnsupported);
   platform::CloseFile(handle);
 }
 

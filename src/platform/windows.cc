@@ -733,6 +733,11 @@ OVERLAPPED LockByte(DWORD offset) {
 Outcome TryLockByte(FileHandle handle, DWORD offset, LockState* state) {
   OVERLAPPED at = LockByte(offset);
   *state = LockState::kLocked;
+  // A device (NUL, a console) knows no lock.
+  if (!IsDiskFile(handle)) {
+    *state = LockState::kUnsupported;
+    return {};
+  }
   if (LockFileEx(Handle(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                  &at)) {
     return {};
