@@ -70,9 +70,11 @@ int RunDesignedMode(const std::string& command_text) {
   return RunBackup(command_text);
 }
 
+const char kSeeHelp[] = "see 'tavisel --help'";
+
 int BadUsage(const std::string& problem) {
   Diagnose(problem);
-  Diagnose("see 'tavisel --help'");
+  Diagnose(kSeeHelp);
   return kBadUsageStatus;
 }
 
@@ -88,9 +90,11 @@ int RunDryRun(const std::string& command_text) {
   return 0;
 }
 
-// A monitor reads the one line of --check, and 3 as a check that could not run.
+// A monitor reads the one line of --check, and 3 as a check that could not run. The plain line
+// says the same, so it is left out where it would show on the same terminal.
 int CannotCheck(const std::string& problem) {
   WritePlainText("UNKNOWN: " + problem + "\n");
+  if (!platform::StderrSharesStdoutTerminal()) Diagnose(problem);
   return kCheckUnknownStatus;
 }
 
@@ -100,8 +104,9 @@ int EnterFolders(const Options& options) {
     platform::Outcome entered = platform::ChangeFolder(folder);
     if (entered.error == 0) continue;
     std::string problem = "cannot enter " + folder + ": " + entered.reason;
+    if (options.mode == Mode::kCheck) return CannotCheck(problem);
     Diagnose(problem);
-    return options.mode == Mode::kCheck ? CannotCheck(problem) : kBadUsageStatus;
+    return kBadUsageStatus;
   }
   return 0;
 }
@@ -121,8 +126,10 @@ int RunMode(const Options& options, int argc, char** argv) {
       WritePlainText(std::string("tavisel ") + kVersion + "\n");
       return 0;
     case Mode::kBadOptions: {
-      int status = BadUsage(options.problem);
-      return options.check_problem ? CannotCheck(options.problem) : status;
+      if (!options.check_problem) return BadUsage(options.problem);
+      int status = CannotCheck(options.problem);
+      Diagnose(kSeeHelp);
+      return status;
     }
     case Mode::kCheck:
       OpenStateFileForReading();
