@@ -168,7 +168,7 @@ void TellFailure(const RunFailure& failure, const std::string& shown) {
 // now (a hung-up terminal) can only lose it, as it loses a report.
 void WriteUnknownLine(const std::string& text) {
   std::string line = "UNKNOWN: " + text + "\n";
-  platform::WriteStdout(line.data(), line.size());
+  platform::WritePlainStdout(line.data(), line.size());
   platform::SendStdout();
 }
 

@@ -3,7 +3,7 @@
 
 const HelpTerms kHelpTerms = {
     "       tavisel --help | /? | --version\n",
-    "Runs COMMAND-TEMPLATE through %COMSPEC% /D /S /C with a one-digit backup code,\n",
+    "Runs COMMAND-TEMPLATE through %COMSPEC% /D /S /C with a one-digit backup\n",
     "  tavisel xcopy /e /i /q \"C:\\Users\\me\\My Documents\" E:\\set-@\n"
     "  tavisel robocopy C:\\Data E:\\set-@ /MIR ^& if not errorlevel 8 exit 0\n"
     "  tavisel --check 36h || echo the backup is stale\n"

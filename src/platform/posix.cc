@@ -321,6 +321,10 @@ int TerminalWidth() {
 // Asking a terminal where its cursor stands would read standard input.
 int StartingColumn() { return 0; }
 
+// A terminal's width of a character depends on its font and its tables; one is the rule of the
+// other characters.
+int TerminalColumnsBeyondBmp() { return 1; }
+
 int WriteStdout(const char* data, size_t size) {
   // The common piece: a few bytes, room for them, and no failure to give.
   if (size <= 16 && size <= kGatherLimit - g_gathered_size && g_output_failure == 0) {
@@ -330,6 +334,10 @@ int WriteStdout(const char* data, size_t size) {
   }
   return GatherPiece(data, size);
 }
+
+// A terminal wraps only before the character after its last column, so a fitted line of its
+// exact width and its line end stay one line: both kinds of text go out alike.
+int WritePlainStdout(const char* data, size_t size) { return WriteStdout(data, size); }
 
 int SendStdout() {
   Send();

@@ -252,36 +252,56 @@ const ScreenSequence* SequenceAt(std::string_view bytes) {
   return nullptr;
 }
 
-// The console writer wraps the lines itself, after the last column and not at it, so the
-// console's own wrap is off while it writes; bell, backspace, CR and LF are the console's
-// processed output. The mode is put back for the command and for other programs.
-// Each item is turned to UTF-16 on its own, as it was written; the text of several items between
-// two moves goes to the console in one call.
-void WriteToConsole(HANDLE console, const std::vector<std::string>& items) {
+// Text for the console, and whether the console writer fitted its lines to the console's width.
+struct ConsoleItem {
+  std::string bytes;
+  bool fitted;
+};
+
+// The screen's text between two moves of the screen goes to the console in one call.
+void WriteScreenText(HANDLE console, std::string_view bytes, std::wstring* text) {
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t escape = bytes.find('\x1b', start);
+    if (escape == std::string_view::npos) escape = bytes.size();
+    *text += Widen(bytes.substr(start, escape - start));
+    if (escape == bytes.size()) break;
+    const ScreenSequence* sequence = SequenceAt(bytes.substr(escape));
+    if (sequence == nullptr) {
+      *text += L'\x1b';
+      start = escape + 1;
+    } else {
+      WriteWide(console, text);
+      DoScreenControl(console, sequence->control);
+      start = escape + sequence->bytes.size();
+    }
+  }
+}
+
+// The console writer wraps its lines itself, after the last column and not at it, so the
+// console's own wrap is off while it writes them; bell, backspace, CR and LF are the console's
+// processed output. Other text keeps the console's mode, its own wrap among it, and its bytes
+// as they are. The mode is put back for the command and for other programs. Each item is
+// turned to UTF-16 on its own, as it was written.
+void WriteToConsole(HANDLE console, const std::vector<ConsoleItem>& items) {
   DWORD saved = 0;
   GetConsoleMode(console, &saved);
-  SetConsoleMode(console, ENABLE_PROCESSED_OUTPUT);
   std::wstring text;
-  for (std::string_view bytes : items) {
-    size_t start = 0;
-    while (start < bytes.size()) {
-      size_t escape = bytes.find('\x1b', start);
-      if (escape == std::string_view::npos) escape = bytes.size();
-      text += Widen(bytes.substr(start, escape - start));
-      if (escape == bytes.size()) break;
-      const ScreenSequence* sequence = SequenceAt(bytes.substr(escape));
-      if (sequence == nullptr) {
-        text += L'\x1b';
-        start = escape + 1;
-      } else {
-        WriteWide(console, &text);
-        DoScreenControl(console, sequence->control);
-        start = escape + sequence->bytes.size();
-      }
+  bool fitted = false;
+  for (const ConsoleItem& item : items) {
+    if (item.fitted != fitted) {
+      WriteWide(console, &text);
+      SetConsoleMode(console, item.fitted ? ENABLE_PROCESSED_OUTPUT : saved);
+      fitted = item.fitted;
+    }
+    if (fitted) {
+      WriteScreenText(console, item.bytes, &text);
+    } else {
+      text += Widen(item.bytes);
     }
   }
   WriteWide(console, &text);
-  SetConsoleMode(console, saved);
+  if (fitted) SetConsoleMode(console, saved);
 }
 
 // Where the program's name ends on the command line: at its closing quote when it begins with
@@ -331,7 +351,7 @@ namespace {
 constexpr size_t kGatherLimit = 4096;
 
 struct GatheredOutput {
-  std::vector<std::string> console_items;
+  std::vector<ConsoleItem> console_items;
   std::string stream;  // in the stream's code page
   size_t size = 0;
   int failure = 0;
@@ -425,17 +445,27 @@ int StartingColumn() {
   return info.dwCursorPosition.X;
 }
 
-int WriteStdout(const char* data, size_t size) {
-  std::string_view bytes(data, size);
+// Such a character is two UTF-16 units, and the console gives each a cell.
+int TerminalColumnsBeyondBmp() { return 2; }
+
+namespace {
+
+int Gather(std::string_view bytes, bool fitted) {
   if (IsConsole(Stdout())) {
-    g_gathered.console_items.emplace_back(bytes);
+    g_gathered.console_items.push_back({std::string(bytes), fitted});
   } else {
     g_gathered.stream += InStreamCodePage(bytes);
   }
-  g_gathered.size += size;
+  g_gathered.size += bytes.size();
   if (g_gathered.size >= kGatherLimit) Send();
   return TakeOutputFailure();
 }
+
+}  // namespace
+
+int WriteStdout(const char* data, size_t size) { return Gather({data, size}, true); }
+
+int WritePlainStdout(const char* data, size_t size) { return Gather({data, size}, false); }
 
 int SendStdout() {
   Send();

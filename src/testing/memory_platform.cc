@@ -203,10 +203,14 @@ int TerminalWidth() { return 0; }
 
 int StartingColumn() { return 0; }
 
+int TerminalColumnsBeyondBmp() { return 1; }
+
 int WriteStdout(const char* data, size_t size) {
   g_system.gathered.append(data, size);
   return 0;
 }
+
+int WritePlainStdout(const char* data, size_t size) { return WriteStdout(data, size); }
 
 int SendStdout() {
   memory_platform::SendGathered();
