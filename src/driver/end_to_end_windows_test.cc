@@ -154,11 +154,11 @@ TEST(WindowsProgramTest, CodeRecordClaimsOnlyACompleteCopy) {
   }
 }
 
-// As on Linux: a template without @, such as a mistyped history request, runs and leaves every
-// code's record as it was.
+// As on Linux: a template without @, such as a history request without its slash, runs and
+// leaves every code's record as it was.
 TEST(WindowsProgramTest, TemplateWithoutMarkLeavesEveryCodesRecord) {
   const std::string kCodes = " 7609 60  " + std::string(" 7610 60  ") + "    0    0" + kZeros;
-  for (const wchar_t* command : {L"/HISTROY", L"history", L"/hist", L"HISTORY", L"rem no mark"}) {
+  for (const wchar_t* command : {L"history", L"HISTORY", L"rem no mark"}) {
     SCOPED_TRACE(platform::Narrow(command));
     TempDir dir;
     WriteFile(dir.File("Tavisel.dat"), "v1.1  4   " + std::string(" 7612 600 ") + kCodes);
@@ -303,6 +303,56 @@ TEST(WindowsProgramTest, HistoryWithATrailingBlankAndSlashQuestion) {
   EXPECT_TRUE(Contains(help.output, "through %COMSPEC% /D /S /C ")) << help.output;
   EXPECT_FALSE(Contains(help.output, "/bin/sh")) << help.output;
   EXPECT_FALSE(testing_support::Exists(other.File("Tavisel.dat")));
+}
+
+// A word that starts with / is an option on Windows: first in the template, anything but
+// /HISTORY and /? alone is a usage error that writes and runs nothing, mistyped or quoted.
+TEST(WindowsProgramTest, SlashWordsOtherThanHistoryAndHelpAreUsageErrors) {
+  const std::string kState = ControlRecord(" 4   ") + " 7612 600 ";
+  const struct {
+    const wchar_t* arguments;
+    const char* word;
+  } cases[] = {
+      {L" /h", "/h"},
+      {L" /list", "/list"},
+      {L" /check 36h", "/check"},
+      {L" /HISTROY", "/HISTROY"},
+      {L" /history now", "/history"},
+      {L" \"/HISTORY\" @", "/HISTORY"},
+      {L" /? x", "/?"},
+      {L" -C . /hist", "/hist"},
+      {L" -n /HISTORY", "/HISTORY"},
+      {L" -- /copy @", "/copy"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.arguments));
+    TempDir dir;
+    WriteFile(dir.File("Tavisel.dat"), kState);
+    Launched result = RunIn(dir, c.arguments, "", {L"COMSPEC=C:\\nonexistent\\cmd.exe"});
+    EXPECT_EQ(result.status, 2u);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors, std::string("tavisel: '") + c.word +
+                                 "' cannot start a template: options start with -, and /HISTORY "
+                                 "and /? go alone\ntavisel: see 'tavisel --help'\n");
+    EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), kState);
+  }
+}
+
+// /HISTORY is the report however cmd hands it over: in any case, with blanks after it, in
+// quotes; nothing runs and the rotation stays.
+TEST(WindowsProgramTest, HistoryWordInQuotesOrWithBlanksIsTheReport) {
+  const std::string kState = ControlRecord(" 4   ") + " 7612 600 ";
+  for (const wchar_t* arguments :
+       {L" /history", L" \"/HISTORY\"", L" \"/History \"  ", L" -C . /HISTORY"}) {
+    SCOPED_TRACE(Narrow(arguments));
+    TempDir dir;
+    WriteFile(dir.File("Tavisel.dat"), kState);
+    Launched result =
+        RunIn(dir, arguments, "1992-11-03 10:15:00", {L"COMSPEC=C:\\nonexistent\\cmd.exe"});
+    EXPECT_EQ(result.status, 0u) << result.errors;
+    EXPECT_EQ(result.output, kBanner + std::string("Last Code was at 10:00 on 02/11/92\r\n\r\n"));
+    EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 20), kState);
+  }
 }
 
 // cmd gets the command inside one added pair of quotes after /S, and takes off only that pair:

@@ -1,4 +1,5 @@
-// The help's terms on Windows: cmd, its double quotes and carets, and the zip's text manual.
+// The help's terms on Windows: cmd, its double quotes and carets, the words that start with /,
+// and the zip's text manual.
 #include "driver/help.h"
 
 const HelpTerms kHelpTerms = {
