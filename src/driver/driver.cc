@@ -4,6 +4,7 @@
 #include <string>
 
 #include "backup/backup_run.h"
+#include "backup/command_line.h"
 #include "backup/run_warnings.h"
 #include "calendar/system_time.h"
 #include "console/console_writer.h"
@@ -54,6 +55,8 @@ void ShowUsage() {
 
 // Start-up in the design's order, then the mode that the command text chooses.
 int RunDesignedMode(const std::string& command_text) {
+  // A backup run whose command would run in another folder creates and writes nothing.
+  if (!command_text.empty() && !IsHistoryCommand(command_text)) CheckCommandFolder();
   bool made = OpenStateFile();
   StartConsole();
   ShowBanner();
@@ -82,6 +85,7 @@ int RunDryRun(const std::string& command_text) {
   if (command_text.empty() || IsHistoryCommand(command_text)) {
     return BadUsage("--dry-run takes a command template");
   }
+  CheckCommandFolder();
   bool missing = OpenStateFileForDryRun();
   StartConsole();
   ShowBanner();

@@ -170,6 +170,10 @@ struct CommandEnd {
   int passed_on = 0;     ///< a signal to end the program that went on to the command instead
 };
 
+/// Why the command interpreter cannot run a command in the current folder, as error 5 with what
+/// to do instead, or nothing where it can.
+Outcome CommandFolderRefusal();
+
 /// Runs `command` through the command interpreter that COMSPEC names (or the platform's own
 /// shell) and waits for it; a signal to end the program goes on to the command. Gives the
 /// error number and reason when the interpreter could not start or its status not be had.

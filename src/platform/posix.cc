@@ -813,6 +813,9 @@ Outcome StartFailed(const char* path, int err) {
 
 }  // namespace
 
+// The shell runs a command in any folder that the program could enter.
+Outcome CommandFolderRefusal() { return {}; }
+
 Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
   Send();
   const char* path = InterpreterPath();

@@ -847,6 +847,32 @@ bool IsLackOfMemory(DWORD error) {
 
 }  // namespace
 
+// cmd refuses a network path as its current folder: it says so and runs the command in the
+// Windows folder instead, where the copy would go wrong.
+std::string NetworkFolderRefusal(std::wstring_view folder) {
+  auto is_separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  if (folder.size() < 2 || !is_separator(folder[0]) || !is_separator(folder[1])) return "";
+  std::wstring path(folder);
+  for (wchar_t& c : path) c = is_separator(c) ? L'\\' : c;
+  constexpr std::wstring_view kLongUnc = L"\\\\?\\UNC\\";
+  if (path.substr(0, kLongUnc.size()) == kLongUnc) path = L"\\\\" + path.substr(kLongUnc.size());
+  // The share is the server's name and the share's, after the two separators.
+  size_t server_end = path.find(L'\\', 2);
+  size_t share_end =
+      server_end == std::wstring::npos ? server_end : path.find(L'\\', server_end + 1);
+  std::string share = Narrow(path.substr(0, share_end));
+  std::string named = Narrow(folder);
+  return "cmd cannot run a command in " + named + ", a network path; map " + share +
+         " to a drive letter (net use Z: " + share + ") and work there, or enter " + named +
+         " with pushd, which maps one";
+}
+
+Outcome CommandFolderRefusal() {
+  std::string refusal = NetworkFolderRefusal(Widen(CurrentFolder()));
+  if (refusal.empty()) return {};
+  return {kIllegalFunctionCall, refusal};
+}
+
 Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
   Send();
   std::wstring path = InterpreterPath();

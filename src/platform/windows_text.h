@@ -17,6 +17,10 @@ std::string Narrow(std::wstring_view wide);
 /// typed: the blanks before it kept, nothing unquoted. Words end as the C runtime ends them.
 std::wstring TextAfterWords(std::wstring_view line, int words);
 
+/// Why cmd cannot run a command in `folder`, a network (UNC) path, and what to do instead;
+/// empty for a folder of a drive letter.
+std::string NetworkFolderRefusal(std::wstring_view folder);
+
 /// The error number with which a system error that a write to standard output (a character
 /// device or not) gives ends the program, or 0 when the write only loses its bytes.
 int DeviceFailureNumber(unsigned long error, bool char_device);

@@ -344,6 +344,8 @@ std::string CurrentFolder() { return ""; }
 
 Outcome ChangeFolder(const std::string& /*path*/) { return {}; }
 
+Outcome CommandFolderRefusal() { return g_system.command_folder_refusal; }
+
 Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
   *end = CommandEnd{};
   const Fault* fault = Enter(CallKind::kInterpreter, 0, command);

@@ -85,6 +85,7 @@ struct MemorySystem {
   platform::LocalTime clock;  ///< what every reading of the clock gives
   int command_status = 0;     ///< the exit status of every command the interpreter runs
   bool no_locks = false;      ///< every lock finds a file system without locks
+  platform::Outcome command_folder_refusal;  ///< why no command can run in the current folder
   std::vector<Fault> faults;
   std::vector<FileChange> changes;
 
