@@ -76,6 +76,27 @@ TEST(WindowsCommandFolderTest, NetworkPathsAreRefusedWithTheShareToMap) {
   }
 }
 
+// The key prompt waits only where someone can answer it: on the console, in a window station
+// that shows its desktop. A scheduled task's hidden station, or one that could not be asked,
+// gets none, so that the run ends.
+TEST(WindowsKeyPromptTest, PromptOnlyWhereTheStationShowsTheConsole) {
+  const unsigned long kVisible = WSF_VISIBLE;
+  const unsigned long kHidden = 0;
+  const unsigned long kOtherFlagsOnly = ~static_cast<unsigned long>(WSF_VISIBLE);
+  struct {
+    bool consoles;
+    const unsigned long* flags;
+    bool prompt;
+  } cases[] = {
+      {true, &kVisible, true}, {true, &kHidden, false},   {true, &kOtherFlagsOnly, false},
+      {true, nullptr, false},  {false, &kVisible, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::CanPromptWith(c.consoles, c.flags), c.prompt)
+        << c.consoles << " " << (c.flags == nullptr ? -1L : static_cast<long>(*c.flags));
+  }
+}
+
 TEST(WindowsTextTest, Utf8AndUtf16RoundTrip) {
   const std::string utf8 = "caf\xC3\xA9 \xD0\xB4\xD0\xBE\xD0\xBC \xE2\x82\xAC";
   EXPECT_EQ(platform::Widen(utf8), L"caf\u00E9 \u0434\u043E\u043C \u20AC");

@@ -423,9 +423,44 @@ std::string CommandText(int, char**, int first) {
 
 bool StdoutIsTerminal() { return IsConsole(Stdout()); }
 
+namespace {
+
+// The flags of the process's window station. Its calls are user32's, loaded only here, so that
+// the program imports no more than the kernel's and the C runtime's libraries, and every other
+// run loads none of them.
+bool ReadStationFlags(unsigned long* flags) {
+  HMODULE user32 = LoadLibraryW(L"user32.dll");
+  if (user32 == nullptr) return false;
+  using StationCall = HWINSTA(WINAPI*)();
+  using InformationCall = BOOL(WINAPI*)(HANDLE, int, void*, DWORD, DWORD*);
+  auto station = reinterpret_cast<StationCall>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetProcessWindowStation")));
+  auto information = reinterpret_cast<InformationCall>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetUserObjectInformationW")));
+  USEROBJECTFLAGS object{};
+  DWORD size = 0;
+  HWINSTA handle = station == nullptr ? nullptr : station();
+  bool told = handle != nullptr && information != nullptr &&
+              information(handle, UOI_FLAGS, &object, sizeof object, &size);
+  FreeLibrary(user32);
+  if (told) *flags = static_cast<unsigned long>(object.dwFlags);
+  return told;
+}
+
+}  // namespace
+
+// Where the station could not be asked, no prompt: a run that cannot be seen must end.
+bool CanPromptWith(bool consoles, const unsigned long* station_flags) {
+  return consoles && station_flags != nullptr && (*station_flags & WSF_VISIBLE) != 0;
+}
+
 // A console knows no background jobs to tell apart (a "start /b" aside), so both handles being
-// the console is enough.
-bool CanPromptForKey() { return IsConsole(GetStdHandle(STD_INPUT_HANDLE)) && StdoutIsTerminal(); }
+// the console and a station that shows them are enough.
+bool CanPromptForKey() {
+  bool consoles = IsConsole(GetStdHandle(STD_INPUT_HANDLE)) && StdoutIsTerminal();
+  unsigned long flags = 0;
+  return CanPromptWith(consoles, consoles && ReadStationFlags(&flags) ? &flags : nullptr);
+}
 
 // A process has one console, so two console handles show on the same one.
 bool StderrSharesStdoutTerminal() {
