@@ -368,6 +368,24 @@ TEST(WindowsProgramTest, LeadingQuotedProgramPathWithBlanksRuns) {
   EXPECT_EQ(ReadFile(dir.File("My Tool\\args-1.txt")), "\"C:\\My Documents\" 1 /e\r\n");
 }
 
+// Started without a cmd that reads its line first (a task that runs tavisel.exe itself, a
+// shortcut), the template takes & as it is; a caret reaches the command's own cmd, which makes
+// it a plain & among the command's words: here echo's, into the file.
+TEST(WindowsProgramTest, TemplateStartedWithoutCmdTakesNoCaret) {
+  TempDir dir;
+  Launched plain = RunIn(dir, L" echo @& type nul> ran-@.txt");
+  EXPECT_EQ(plain.status, 0u) << plain.errors;
+  EXPECT_TRUE(Contains(plain.output, "Command is \"echo 1& type nul> ran-1.txt\"\r\n1\r\n"))
+      << plain.output;
+  EXPECT_EQ(ReadFile(dir.File("ran-1.txt")), "");
+
+  Launched caret = RunIn(dir, L" echo @^& type nul> ran-@.txt");
+  EXPECT_EQ(caret.status, 0u) << caret.errors;
+  EXPECT_TRUE(Contains(caret.output, "Command is \"echo 2^& type nul> ran-2.txt\"\r\n"))
+      << caret.output;
+  EXPECT_EQ(ReadFile(dir.File("ran-2.txt")), "2& type nul\r\n");
+}
+
 // An empty COMSPEC names no program: the system's cmd.exe runs the command.
 TEST(WindowsProgramTest, EmptyComSpecRunsTheSystemInterpreter) {
   TempDir dir;
