@@ -86,10 +86,11 @@ add_test(NAME windows_imports
                  ${CMAKE_OBJDUMP} $<TARGET_FILE:tavisel>)
 set_tests_properties(windows_imports PROPERTIES TIMEOUT ${TAVISEL_TEST_TIMEOUT})
 
-# The examples of doc/windows.md, typed at cmd under wine (doc/windows_examples_test.sh): a
-# runner of one typed line and a stand-in for schtasks, and the zip that the test of
-# reproducible builds makes, unpacked where the page puts it.
-foreach(helper typed_at_cmd schtasks_stand_in)
+# The examples of doc/windows.md, of the help and of the zip's manual, typed at cmd under wine
+# (doc/windows_examples_test.sh): a runner of one typed line, a stand-in for schtasks and one for
+# the programs that the templates run, and the zip that the test of reproducible builds makes,
+# unpacked where the page puts it.
+foreach(helper typed_at_cmd schtasks_stand_in stand_in)
   add_executable(${helper} src/testing/${helper}_windows.cc src/testing/launcher_windows.cc)
   target_link_libraries(${helper} PRIVATE tavisel_platform)
   target_link_options(${helper} PRIVATE -municode)
