@@ -101,6 +101,13 @@ add_test(NAME windows_examples
 set_tests_properties(windows_examples PROPERTIES FIXTURES_REQUIRED "wine;zip"
                      ENVIRONMENT "${wine_environment}" TIMEOUT ${TAVISEL_TEST_TIMEOUT})
 
+# What the zip holds (cmake/windows_zip_test.sh): its files, their line ends, its links, and
+# texts in Windows terms alone.
+add_test(NAME windows_zip
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/windows_zip_test.sh ${PROJECT_SOURCE_DIR}
+                 ${CMAKE_BINARY_DIR}/reproducible/first)
+set_tests_properties(windows_zip PROPERTIES FIXTURES_REQUIRED zip TIMEOUT ${TAVISEL_TEST_TIMEOUT})
+
 # The read-only state file, as a user other than root (cmake/as_other_user.sh), in a wine
 # prefix of that user, since root passes the permission that stands for the attribute.
 add_test(NAME windows_read_only_as_other_user
