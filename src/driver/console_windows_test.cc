@@ -256,27 +256,27 @@ TEST_F(WindowsConsoleTest, RedirectedLogIsInTheConsolesCodePage) {
       << "UTF-8 in a log of code page " << GetConsoleOutputCP();
 }
 
-// A character that is two UTF-8 bytes, in the last column, is shown whole.
-TEST_F(WindowsConsoleTest, CharacterInTheLastColumnIsShownWhole) {
-  std::wstring tail = std::wstring(74, L'x') + L"\u00E9\u00E9";
-  testing_support::WriteFile(dir_.File("Tavisel.dat"), "");
-  ConsoleRun run = RunOnConsole(console_, dir_, L" -n rem @" + tail);
-  ASSERT_GE(run.rows.size(), 7u);
-  EXPECT_EQ(run.rows[4], L"Command is \"");
-  EXPECT_EQ(run.rows[5], (L"rem 1" + tail).substr(0, 80));
-  EXPECT_EQ(run.rows[6], L"\u00E9\"");
-}
-
-// A character beyond the Basic Multilingual Plane takes two cells, one for each UTF-16 unit: one
-// that would start in the last column goes to the next row whole.
-TEST_F(WindowsConsoleTest, CharacterOfTwoCellsIsNotSplitAtTheLastColumn) {
-  std::wstring tail = std::wstring(74, L'x') + L"\U0001D400y";
-  testing_support::WriteFile(dir_.File("Tavisel.dat"), "");
-  ConsoleRun run = RunOnConsole(console_, dir_, L" -n rem @" + tail);
-  ASSERT_GE(run.rows.size(), 7u);
-  EXPECT_EQ(run.rows[4], L"Command is \"");
-  EXPECT_EQ(run.rows[5], L"rem 1" + std::wstring(74, L'x'));
-  EXPECT_EQ(run.rows[6], L"\U0001D400y\"");
+// A character at the last column is shown whole: one of two UTF-8 bytes there, and one beyond
+// the Basic Multilingual Plane, which takes two cells (one for each UTF-16 unit), on the next row.
+TEST_F(WindowsConsoleTest, CharacterAtTheLastColumnIsShownWhole) {
+  const std::wstring k74(74, L'x');
+  const struct {
+    std::wstring tail;
+    std::wstring full_row;
+    std::wstring next_row;
+  } cases[] = {
+      {k74 + L"\u00E9\u00E9", L"rem 1" + k74 + L"\u00E9", L"\u00E9\""},
+      {k74 + L"\U0001D400y", L"rem 1" + k74, L"\U0001D400y\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::Narrow(c.next_row));
+    testing_support::WriteFile(dir_.File("Tavisel.dat"), "");
+    ConsoleRun run = RunOnConsole(console_, dir_, L" -n rem @" + c.tail);
+    ASSERT_GE(run.rows.size(), 7u);
+    EXPECT_EQ(run.rows[4], L"Command is \"");
+    EXPECT_EQ(run.rows[5], c.full_row);
+    EXPECT_EQ(run.rows[6], c.next_row);
+  }
 }
 
 // Text that the program does not fit itself keeps the console's own wrap: a line longer than
