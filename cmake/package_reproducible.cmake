@@ -1,6 +1,11 @@
 # Run by cpack between staging the files and packing them, so that two packages of one commit
 # are the same bytes.
 
+# A zip's entries carry their dates as local DOS times, read through the zone of this process:
+# in UTC they are the same whatever the build machine's zone. The other packages hold UTC
+# seconds, which no zone changes.
+set(ENV{TZ} "UTC0")
+
 # Every date in the package is the last commit's; a SOURCE_DATE_EPOCH of the caller wins.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH} AND CPACK_TAVISEL_GIT)
   execute_process(

@@ -23,7 +23,7 @@ set(CPACK_TAVISEL_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_reproducible.cmake)
 
 # The pages and pictures that README.md links to, so that its links hold in an unpacked tarball
-# or zip.
+# (the Windows zip has a README of its own).
 set(TAVISEL_LINKED_DOCS
     ${PROJECT_SOURCE_DIR}/doc/design.md ${PROJECT_SOURCE_DIR}/doc/development.md
     ${PROJECT_SOURCE_DIR}/doc/performance.md ${PROJECT_SOURCE_DIR}/doc/windows.md

@@ -1,11 +1,24 @@
-# The Windows zip: tavisel.exe, README and its pages, LICENSE and the manual page as text, in
-# one folder that the user unpacks anywhere; what it says of itself is set in packaging.cmake.
-# The manual page is rendered by mandoc where the build machine has it, and shipped as its source
-# (tavisel.1) where it has not.
+# The Windows zip: tavisel.exe, the Windows page as its README, LICENSE and the manual page as
+# text, in one folder that the user unpacks anywhere; what it says of itself is set in
+# packaging.cmake. Its texts speak of Windows alone, link nothing outside the zip, and have
+# CR LF line ends. The manual page is rendered by mandoc where the build machine has it, and
+# shipped as its source (tavisel.1) where it has not.
 install(TARGETS tavisel RUNTIME DESTINATION .)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
-# The README's links to its pages hold in the unpacked folder.
-install(FILES ${TAVISEL_LINKED_DOCS} DESTINATION doc)
+set(zip_texts)
+foreach(pair "doc/windows.md;README.md" "LICENSE;LICENSE")
+  list(GET pair 0 source)
+  list(GET pair 1 name)
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/zip-text/${name})
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/${source} -DOUTPUT=${output} -P
+            ${PROJECT_SOURCE_DIR}/cmake/windows_text.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/${source} ${PROJECT_SOURCE_DIR}/cmake/windows_text.cmake
+    VERBATIM)
+  list(APPEND zip_texts ${output})
+endforeach()
+add_custom_target(tavisel_zip_texts ALL DEPENDS ${zip_texts})
+install(FILES ${zip_texts} DESTINATION .)
 
 find_program(TAVISEL_MANDOC mandoc)
 if(TAVISEL_MANDOC)
@@ -18,13 +31,6 @@ if(TAVISEL_MANDOC)
     VERBATIM)
   add_custom_target(tavisel_manual_text ALL DEPENDS ${manual_text})
   install(FILES ${manual_text} DESTINATION .)
-  if(BUILD_TESTING)
-    # The zip's manual speaks Windows: its interpreter and scheduler, and none of POSIX's.
-    add_test(NAME windows_manual_text
-             COMMAND sh -c "grep -q '%COMSPEC%\" /D /S /C' \"$0\" && grep -q schtasks \"$0\" && ! grep -E -q '/bin/sh|crontab|flock' \"$0\""
-                     ${manual_text})
-    set_tests_properties(windows_manual_text PROPERTIES TIMEOUT ${TAVISEL_TEST_TIMEOUT})
-  endif()
 else()
   message(WARNING "mandoc was not found: the zip holds the manual page's source, tavisel.1.")
   install(FILES ${PROJECT_SOURCE_DIR}/doc/tavisel.1 DESTINATION .)

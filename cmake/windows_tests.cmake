@@ -86,10 +86,11 @@ add_test(NAME windows_imports
                  ${CMAKE_OBJDUMP} $<TARGET_FILE:tavisel>)
 set_tests_properties(windows_imports PROPERTIES TIMEOUT ${TAVISEL_TEST_TIMEOUT})
 
-# The examples of doc/windows.md, typed at cmd under wine (doc/windows_examples_test.sh): a
-# runner of one typed line and a stand-in for schtasks, and the zip that the test of
-# reproducible builds makes, unpacked where the page puts it.
-foreach(helper typed_at_cmd schtasks_stand_in)
+# The examples of doc/windows.md, of the help and of the zip's manual, typed at cmd under wine
+# (doc/windows_examples_test.sh): a runner of one typed line, a stand-in for schtasks and one for
+# the programs that the templates run, and the zip that the test of reproducible builds makes,
+# unpacked where the page puts it.
+foreach(helper typed_at_cmd schtasks_stand_in stand_in)
   add_executable(${helper} src/testing/${helper}_windows.cc src/testing/launcher_windows.cc)
   target_link_libraries(${helper} PRIVATE tavisel_platform)
   target_link_options(${helper} PRIVATE -municode)
@@ -99,6 +100,13 @@ add_test(NAME windows_examples
                  ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/reproducible/first)
 set_tests_properties(windows_examples PROPERTIES FIXTURES_REQUIRED "wine;zip"
                      ENVIRONMENT "${wine_environment}" TIMEOUT ${TAVISEL_TEST_TIMEOUT})
+
+# What the zip holds (cmake/windows_zip_test.sh): its files, their line ends, its links, and
+# texts in Windows terms alone.
+add_test(NAME windows_zip
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/windows_zip_test.sh ${PROJECT_SOURCE_DIR}
+                 ${CMAKE_BINARY_DIR}/reproducible/first)
+set_tests_properties(windows_zip PROPERTIES FIXTURES_REQUIRED zip TIMEOUT ${TAVISEL_TEST_TIMEOUT})
 
 # The read-only state file, as a user other than root (cmake/as_other_user.sh), in a wine
 # prefix of that user, since root passes the permission that stands for the attribute.

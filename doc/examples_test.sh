@@ -100,6 +100,7 @@ declare -A not_run=(
   ["cmake --workflow --preset default"]="it builds the tree and runs every test, this one too"
   ["cmake --workflow --preset release"]="a second build tree; CI builds it"
   ["cmake --workflow --preset asan"]="a second build tree with the sanitizers; CI builds it"
+  ["cmake --workflow --preset windows"]="a cross build tested under wine; CI builds it"
   ["fuzz/run.sh 30 4"]="minutes of fuzzing with clang's libFuzzer"
   ["cmake --workflow --preset package"]="doc/packaging-check.sh builds and checks the package"
   ["sudo dpkg -i build-package/tavisel_1.1.0_amd64.deb"]="it changes the machine; doc/packaging-check.sh does it"

@@ -16,6 +16,11 @@ void CheckCommandLength(const std::string& command) {
                                      " fit");
 }
 
+void CheckCommandFolder() {
+  platform::Outcome refusal = platform::CommandFolderRefusal();
+  if (refusal.error != 0) RunError(refusal.error, refusal.reason);
+}
+
 platform::Outcome RunCommandLine(const std::string& command, platform::CommandEnd* end) {
   CheckCommandLength(command);
   // The screen is complete before the command writes to it.

@@ -8,6 +8,9 @@
 /// Ends the run with error 5 when the command is longer than the interpreter is given.
 void CheckCommandLength(const std::string& command);
 
+/// Ends the run with error 5 where the interpreter cannot run a command in the current folder.
+void CheckCommandFolder();
+
 /// Runs a finished command through the command interpreter and waits for it: gives how it
 /// ended, or the error that kept the interpreter from starting or its status from being had.
 platform::Outcome RunCommandLine(const std::string& command, platform::CommandEnd* end);

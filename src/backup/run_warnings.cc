@@ -1,5 +1,7 @@
 #include "backup/run_warnings.h"
 
+#include <cstring>
+
 #include "failure/diagnostics.h"
 #include "state/state_file.h"
 
@@ -16,6 +18,25 @@ bool IsLetterOrDigit(char byte) {
 bool IsGlued(const std::string& text, size_t at) {
   return at > 0 && at + 1 < text.size() && IsLetterOrDigit(text[at - 1]) &&
          IsLetterOrDigit(text[at + 1]);
+}
+
+// Where the word that starts at `start` ends: at a blank, tab or line feed outside quotes. Double
+// and single quotes both keep a path with blanks in one word, as the interpreter will take it;
+// a quote that is not closed runs to the end.
+size_t EndOfWord(const std::string& text, size_t start) {
+  char quote = 0;
+  size_t at = start;
+  for (; at < text.size(); ++at) {
+    char byte = text[at];
+    if (quote != 0) {
+      if (byte == quote) quote = 0;
+    } else if (byte == '"' || byte == '\'') {
+      quote = byte;
+    } else if (std::strchr(kWordEnds, byte) != nullptr) {
+      break;
+    }
+  }
+  return at;
 }
 
 std::string WithCode(std::string text, char code) {
@@ -40,8 +61,7 @@ std::vector<std::string> TemplateWarnings(const std::string& command_template, c
   std::vector<std::string> warnings;
   size_t start = 0;
   while (start < command_template.size()) {
-    size_t end = command_template.find_first_of(kWordEnds, start);
-    if (end == std::string::npos) end = command_template.size();
+    size_t end = EndOfWord(command_template, start);
     std::string word = command_template.substr(start, end - start);
     for (size_t at = word.find('@'); at != std::string::npos; at = word.find('@', at + 1)) {
       if (!IsGlued(word, at)) continue;

@@ -29,6 +29,16 @@ TEST(RunWarningsTest, NoMarkAndMarksBetweenLettersOrDigits) {
       {"mail -s set-@ me@example.org\tx2@y",
        {RunsAs("me@example.org", "me7example.org"), RunsAs("x2@y", "x27y")}},
       {"cp @a b@ -@- @ x@-y ${AT}", {}},
+      // A quoted word with blanks is one word, as the interpreter takes it.
+      {"scp \"C:\\My Documents\\a b.txt\" \"me@host:/my backups/set-@\"",
+       {RunsAs("\"me@host:/my backups/set-@\"", "\"me7host:/my backups/set-7\"")}},
+      {"scp -r 'My Documents' 'me@host:/my backups/set-@/'",
+       {RunsAs("'me@host:/my backups/set-@/'", "'me7host:/my backups/set-7/'")}},
+      {"echo 'say \"a b\" to' x\"it's me@host\" y",
+       {RunsAs("x\"it's me@host\"", "x\"it's me7host\"")}},
+      {"scp a \"me@host:/open quote @",
+       {RunsAs("\"me@host:/open quote @", "\"me7host:/open quote 7")}},
+      {"xcopy \"C:\\My Documents\" E:\\set-@", {}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TemplateWarnings(c.command_template, '7'), c.warnings) << c.command_template;

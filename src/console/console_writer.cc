@@ -19,6 +19,7 @@ struct Console {
   ConsoleMode mode = ConsoleMode::kStream;
   int width = kDefaultWidth;
   int column = 0;
+  int beyond_bmp_columns = 1;  // on the screen, for a UTF-8 sequence of four bytes
 };
 
 Console g_console;
@@ -58,12 +59,22 @@ size_t Utf8SequenceAt(std::string_view text) {
   return length;
 }
 
+// The columns of a character on the screen: one, or more for one beyond the Basic
+// Multilingual Plane where the screen gives it more.
+int ScreenColumns(std::string_view character) {
+  return character.size() == 4 ? g_console.beyond_bmp_columns : 1;
+}
+
 // A character shown on the screen (a byte, or a UTF-8 sequence), wrapping first when the line
-// is full.
+// has no room for it, so that no character is split at the line's end.
 void PutShown(std::string_view character, std::string* out) {
-  if (g_console.column >= g_console.width) LineEnd(out);
+  int columns = ScreenColumns(character);
+  int column = g_console.column;
+  if (column >= g_console.width || (column > 0 && column + columns > g_console.width)) {
+    LineEnd(out);
+  }
   out->append(character);
-  ++g_console.column;
+  g_console.column += columns;
 }
 
 void PutShown(char byte, std::string* out) { PutShown(std::string_view(&byte, 1), out); }
@@ -179,13 +190,18 @@ bool HasSpecialByte(std::string_view item) {
 }
 
 // The columns an item takes for the fit rule: one for a UTF-8 sequence, one for any other byte,
-// and on the screen two for a stand-in.
+// and on the screen two for a stand-in and those of the screen for a character beyond the
+// Basic Multilingual Plane.
 long ItemColumns(std::string_view item) {
   bool screen = g_console.mode == ConsoleMode::kScreen;
   long columns = 0;
   for (size_t at = 0; at < item.size();) {
     size_t sequence = Utf8SequenceAt(item.substr(at));
-    columns += screen && IsStandInByte(item[at]) ? 2 : 1;
+    if (screen && sequence != 0) {
+      columns += ScreenColumns(item.substr(at, sequence));
+    } else {
+      columns += screen && IsStandInByte(item[at]) ? 2 : 1;
+    }
     at += sequence == 0 ? 1 : sequence;
   }
   return columns;
@@ -322,11 +338,14 @@ void WriteItem(std::string_view text, Ending ending) {
 void StartConsole() {
   if (!platform::StdoutIsTerminal()) return StartConsole(ConsoleMode::kStream, kDefaultWidth);
   int width = platform::TerminalWidth();
-  StartConsole(ConsoleMode::kScreen, width > 0 ? width : kDefaultWidth);
+  StartConsole(ConsoleMode::kScreen, width > 0 ? width : kDefaultWidth,
+               platform::TerminalColumnsBeyondBmp());
   g_console.column = platform::StartingColumn();
 }
 
-void StartConsole(ConsoleMode mode, int width) { g_console = Console{mode, width, 0}; }
+void StartConsole(ConsoleMode mode, int width, int beyond_bmp_columns) {
+  g_console = Console{mode, width, 0, beyond_bmp_columns};
+}
 
 int ConsoleColumn() { return g_console.column; }
 
@@ -348,4 +367,7 @@ void WriteToZone(std::string_view text) { WriteItem(text, Ending::kZone); }
 
 void WriteLine(std::string_view text) { WriteItem(text, Ending::kLine); }
 
-void WritePlainText(std::string_view text) { Emit(text); }
+void WritePlainText(std::string_view text) {
+  int failure = platform::WritePlainStdout(text.data(), text.size());
+  if (failure != 0) EndOnOutputFailure(failure);
+}

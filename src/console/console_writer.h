@@ -11,8 +11,9 @@ enum class ConsoleMode { kScreen, kStream };
 /// Fixes the mode and line width from standard output; called once at start-up.
 void StartConsole();
 
-/// Starts the writer in a given mode and line width, at column 0.
-void StartConsole(ConsoleMode mode, int width);
+/// Starts the writer in a given mode and line width, at column 0, with the columns that a
+/// character beyond the Basic Multilingual Plane takes on the screen.
+void StartConsole(ConsoleMode mode, int width, int beyond_bmp_columns = 1);
 
 /// The column where the next byte goes, 0 being the first.
 int ConsoleColumn();

@@ -26,17 +26,19 @@ struct WriterCase {
   std::string expected;
   int column;
   int width = 80;
+  int beyond_bmp_columns = 1;
 };
 
 void PrintTo(const WriterCase& c, std::ostream* out) { *out << c.name; }
 
 // Runs the items with standard output sent to a file and gives what reached the file.
-std::string Capture(ConsoleMode mode, const std::vector<Item>& items, int* column, int width = 80) {
+std::string Capture(ConsoleMode mode, const std::vector<Item>& items, int* column, int width = 80,
+                    int beyond_bmp_columns = 1) {
   testing_support::TempDir dir;
   std::string path = dir.File("out");
   {
     testing_support::OutputToFile output(path);
-    StartConsole(mode, width);
+    StartConsole(mode, width, beyond_bmp_columns);
     for (const Item& item : items) {
       if (item.op == kWrite) Write(item.text);
       if (item.op == kWriteNumber) Write(item.number);
@@ -161,7 +163,7 @@ class WriterTest : public ::testing::TestWithParam<WriterCase> {};
 TEST_P(WriterTest, WritesTheExpectedBytes) {
   const WriterCase& c = GetParam();
   int column = -1;
-  EXPECT_EQ(Capture(c.mode, c.items, &column, c.width), c.expected);
+  EXPECT_EQ(Capture(c.mode, c.items, &column, c.width, c.beyond_bmp_columns), c.expected);
   EXPECT_EQ(column, c.column);
 }
 
@@ -182,6 +184,34 @@ const WriterCase kUtf8Cases[] = {
      {{kWrite, k76}, {kWrite, "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"}, {kWriteLine, ""}},
      k76 + "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\r\n",
      0},
+    // A screen that gives a character beyond the Basic Multilingual Plane two columns wraps
+    // before one that would start in its last column, and counts it twice in the fit rule.
+    {"ScreenWrapKeepsACharacterOfTwoColumnsWhole",
+     ConsoleMode::kScreen,
+     {{kWrite, std::string(79, 'x') + "\xF0\x9D\x90\x80y"}},
+     std::string(79, 'x') + "\r\n\xF0\x9D\x90\x80y",
+     3,
+     80,
+     2},
+    {"CharacterOfTwoColumnsInTheLastTwoFits",
+     ConsoleMode::kScreen,
+     {{kWrite, std::string(78, 'x') + "\xF0\x9D\x90\x80"}, {kWrite, "y"}},
+     std::string(78, 'x') + "\xF0\x9D\x90\x80\r\ny",
+     1,
+     80,
+     2},
+    {"CharacterOfTwoColumnsCountsTwiceInTheFitRule",
+     ConsoleMode::kScreen,
+     {{kWrite, k76}, {kWrite, "abc\xF0\x9F\x98\x80"}},
+     k76 + "\r\nabc\xF0\x9F\x98\x80",
+     5,
+     80,
+     2},
+    {"CharacterOfOneColumnInTheLastColumnFits",
+     ConsoleMode::kScreen,
+     {{kWrite, std::string(79, 'x') + "\xF0\x9D\x90\x80"}},
+     std::string(79, 'x') + "\xF0\x9D\x90\x80",
+     80},
     // Lone continuation bytes, an overlong form, a surrogate and a value past U+10FFFF.
     {"BytesThatAreNoUtf8KeepTheByteRules",
      ConsoleMode::kScreen,

@@ -6,7 +6,7 @@
 
 namespace {
 
-void WriteText(const std::string& text) { platform::WriteStdout(text.data(), text.size()); }
+void WriteText(const std::string& text) { platform::WritePlainStdout(text.data(), text.size()); }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/help.h"
 #include "platform/windows_text.h"
 #include "testing/binary.h"
 #include "testing/launcher_windows.h"
@@ -255,15 +256,62 @@ TEST_F(WindowsConsoleTest, RedirectedLogIsInTheConsolesCodePage) {
       << "UTF-8 in a log of code page " << GetConsoleOutputCP();
 }
 
-// A character that is two UTF-8 bytes, in the last column, is shown whole.
-TEST_F(WindowsConsoleTest, CharacterInTheLastColumnIsShownWhole) {
-  std::wstring tail = std::wstring(74, L'x') + L"\u00E9\u00E9";
-  testing_support::WriteFile(dir_.File("Tavisel.dat"), testing_support::ControlRecord(" 0   "));
-  ConsoleRun run = RunOnConsole(console_, dir_, L" -n rem @" + tail);
-  ASSERT_GE(run.rows.size(), 7u);
-  EXPECT_EQ(run.rows[4], L"Command is \"");
-  EXPECT_EQ(run.rows[5], (L"rem 1" + tail).substr(0, 80));
-  EXPECT_EQ(run.rows[6], L"\u00E9\"");
+// A character at the last column is shown whole: one of two UTF-8 bytes there, and one beyond
+// the Basic Multilingual Plane, which takes two cells (one for each UTF-16 unit), on the next row.
+TEST_F(WindowsConsoleTest, CharacterAtTheLastColumnIsShownWhole) {
+  const std::wstring k74(74, L'x');
+  const struct {
+    std::wstring tail;
+    std::wstring full_row;
+    std::wstring next_row;
+  } cases[] = {
+      {k74 + L"\u00E9\u00E9", L"rem 1" + k74 + L"\u00E9", L"\u00E9\""},
+      {k74 + L"\U0001D400y", L"rem 1" + k74, L"\U0001D400y\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::Narrow(c.next_row));
+    testing_support::WriteFile(dir_.File("Tavisel.dat"), testing_support::ControlRecord(" 0   "));
+    ConsoleRun run = RunOnConsole(console_, dir_, L" -n rem @" + c.tail);
+    ASSERT_GE(run.rows.size(), 7u);
+    EXPECT_EQ(run.rows[4], L"Command is \"");
+    EXPECT_EQ(run.rows[5], c.full_row);
+    EXPECT_EQ(run.rows[6], c.next_row);
+  }
+}
+
+// Text that the program does not fit itself keeps the console's own wrap: a line longer than
+// the console goes on in the next row. The plain line on standard error would only repeat it.
+TEST_F(WindowsConsoleTest, LineThatTheProgramDoesNotFitWrapsAtTheConsolesWidth) {
+  std::wstring folder = L"missing-" + std::wstring(70, L'x');
+  ConsoleRun run = RunOnConsole(console_, dir_, L" -C " + folder + L" --check 1h");
+  EXPECT_EQ(run.status, 3u);
+  ASSERT_GE(run.rows.size(), 2u);
+  std::wstring line = L"UNKNOWN: cannot enter " + folder + L": ";
+  EXPECT_EQ(run.rows[0], line.substr(0, 80));
+  EXPECT_EQ(run.rows[1].substr(0, line.size() - 80), line.substr(80));
+  for (const std::wstring& row : run.rows) {
+    EXPECT_EQ(row.find(L"tavisel: cannot enter"), std::wstring::npos) << row;
+  }
+}
+
+// Every line of the help fits the console: each shows on a row of its own, as it is.
+TEST_F(WindowsConsoleTest, HelpShowsEachLineOnARowOfItsOwn) {
+  ConsoleRun run = RunOnConsole(console_, dir_, L" /?");
+  EXPECT_EQ(run.status, 0u);
+  std::vector<std::wstring> lines;
+  std::wstring help = platform::Widen(HelpText());
+  for (size_t start = 0; start < help.size();) {
+    size_t end = help.find(L'\n', start);
+    lines.push_back(help.substr(start, end - start));
+    start = end + 1;
+  }
+  for (std::wstring& line : lines) line.erase(line.find_last_not_of(L' ') + 1);
+  size_t last = run.rows.size();
+  while (last > 0 && run.rows[last - 1] != lines.back()) --last;
+  ASSERT_GT(last, 20u) << "the help's last line is not on the screen";
+  std::vector<std::wstring> shown(run.rows.begin() + static_cast<long>(last) - 20,
+                                  run.rows.begin() + static_cast<long>(last));
+  EXPECT_EQ(shown, std::vector<std::wstring>(lines.end() - 20, lines.end()));
 }
 
 // Ctrl-C while the command runs is the command's: the program waits for it and ends its run,

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "backup/backup_run.h"
+#include "backup/command_line.h"
 #include "calendar/system_time.h"
 #include "console/console_writer.h"
 #include "console/key_prompt.h"
@@ -80,6 +81,8 @@ void OpenStateFileToReadAll() {
 
 // Start-up in the design's order, then the mode that the command text chooses.
 int RunDesignedMode(const std::string& command_text, bool no_create) {
+  // A backup run whose command would run in another folder creates and writes nothing.
+  if (!command_text.empty() && !IsHistoryCommand(command_text)) CheckCommandFolder();
   if (no_create) {
     OpenBegunStateFile();
   } else {
@@ -99,9 +102,11 @@ int RunDesignedMode(const std::string& command_text, bool no_create) {
   return RunBackup(command_text);
 }
 
+const char kSeeHelp[] = "see 'tavisel --help'";
+
 int BadUsage(const std::string& problem) {
   Diagnose(problem);
-  Diagnose("see 'tavisel --help'");
+  Diagnose(kSeeHelp);
   return kBadUsageStatus;
 }
 
@@ -109,6 +114,7 @@ int RunDryRun(const std::string& command_text, bool no_create) {
   if (command_text.empty() || IsHistoryCommand(command_text)) {
     return BadUsage("--dry-run takes a command template");
   }
+  CheckCommandFolder();
   if (no_create) {
     OpenBegunStateFile();
   } else {
@@ -120,9 +126,11 @@ int RunDryRun(const std::string& command_text, bool no_create) {
   return Answered(0);
 }
 
-// A monitor reads the one line of --check, and 3 as a check that could not run.
+// A monitor reads the one line of --check, and 3 as a check that could not run. The plain line
+// says the same, so it is left out where it would show on the same terminal.
 int CannotCheck(const std::string& problem) {
   WritePlainText("UNKNOWN: " + problem + "\n");
+  if (!platform::StderrSharesStdoutTerminal()) Diagnose(problem);
   return kCheckUnknownStatus;
 }
 
@@ -132,8 +140,9 @@ int EnterFolders(const Options& options) {
     platform::Outcome entered = platform::ChangeFolder(folder);
     if (entered.error == 0) continue;
     std::string problem = "cannot enter " + folder + ": " + entered.reason;
+    if (options.mode == Mode::kCheck) return CannotCheck(problem);
     Diagnose(problem);
-    return options.mode == Mode::kCheck ? CannotCheck(problem) : kBadUsageStatus;
+    return kBadUsageStatus;
   }
   return 0;
 }
@@ -153,8 +162,10 @@ int RunMode(const Options& options, int argc, char** argv) {
       WritePlainText(std::string("tavisel ") + kVersion + "\n");
       return Answered(0);
     case Mode::kBadOptions: {
-      int status = BadUsage(options.problem);
-      return options.check_problem ? CannotCheck(options.problem) : status;
+      if (!options.check_problem) return BadUsage(options.problem);
+      int status = CannotCheck(options.problem);
+      Diagnose(kSeeHelp);
+      return status;
     }
     case Mode::kCheck:
       OpenStateFileToReadAll();
@@ -194,7 +205,7 @@ void TellFailure(const RunFailure& failure, const std::string& shown) {
 // now (a hung-up terminal) can only lose it, as it loses a report.
 void WriteUnknownLine(const std::string& text) {
   std::string line = "UNKNOWN: " + text + "\n";
-  platform::WriteStdout(line.data(), line.size());
+  platform::WritePlainStdout(line.data(), line.size());
   platform::SendStdout();
 }
 

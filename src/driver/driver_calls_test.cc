@@ -274,6 +274,38 @@ TEST(DriverCallsTest, OutputGoesOutBeforeEachCallAndEachPlainLine) {
   }
 }
 
+// Where the interpreter cannot run a command in the current folder (cmd in a network path), a
+// backup run, with or without @, and a dry run fail before they open, create or write anything,
+// with the reason; the reading modes go on.
+TEST(DriverCallsTest, FolderWhereNoCommandCanRunFailsBeforeAnythingIsWritten) {
+  const std::string kReason = "cmd cannot run a command in \\\\server\\share, a network path";
+  const std::string kReport =
+      ErrorReport(kIllegalFunctionCall, LocationText("CheckCommandFolder", kIllegalFunctionCall));
+  for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+           {"tavisel", "true @"}, {"tavisel", "true"}, {"tavisel", "-n", "true @"}}) {
+    SCOPED_TRACE(words.back());
+    for (bool file_exists : {true, false}) {
+      g_system = MemorySystem{};
+      g_system.file = file_exists ? kStartFile : "";
+      g_system.file_exists = file_exists;
+      g_system.clock = kClock;
+      g_system.command_folder_refusal = {kIllegalFunctionCall, kReason};
+      EXPECT_EQ(RunProgramToEnd(words), kIllegalFunctionCall);
+      EXPECT_EQ(memory_platform::CallTexts(), std::vector<std::string>{});
+      EXPECT_EQ(g_system.out, kReport);
+      EXPECT_EQ(g_system.err, "tavisel: " + kReason + "\n");
+      EXPECT_EQ(g_system.file_exists, file_exists);
+      EXPECT_EQ(g_system.file, file_exists ? kStartFile : "");
+    }
+  }
+  g_system = MemorySystem{};
+  g_system.file = kStartFile;
+  g_system.clock = kClock;
+  g_system.command_folder_refusal = {kIllegalFunctionCall, kReason};
+  EXPECT_EQ(RunProgramToEnd({"tavisel", "/HISTORY"}), 0);
+  EXPECT_EQ(g_system.err, "");
+}
+
 // A run killed while its command runs has shown all it wrote: the echo is on the screen.
 TEST(DriverCallsTest, RunKilledWhileTheCommandRunsHasShownItsEcho) {
   g_system = MemorySystem{};

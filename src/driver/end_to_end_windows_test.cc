@@ -154,11 +154,11 @@ TEST(WindowsProgramTest, CodeRecordClaimsOnlyACompleteCopy) {
   }
 }
 
-// As on Linux: a template without @, such as a mistyped history request, runs and leaves the
-// state file as it was, the rotation and the last run included.
+// As on Linux: a template without @, such as a history request without its slash, runs and
+// leaves the state file as it was, the rotation and the last run included.
 TEST(WindowsProgramTest, TemplateWithoutMarkLeavesTheStateFile) {
   const std::string kCodes = " 7609 60  " + std::string(" 7610 60  ") + "    0    0" + kZeros;
-  for (const wchar_t* command : {L"/HISTROY", L"history", L"/hist", L"HISTORY", L"rem no mark"}) {
+  for (const wchar_t* command : {L"history", L"HISTORY", L"rem no mark"}) {
     SCOPED_TRACE(platform::Narrow(command));
     TempDir dir;
     const std::string before = "v1.1  4   " + std::string(" 7612 600 ") + kCodes;
@@ -312,6 +312,56 @@ TEST(WindowsProgramTest, HistoryWithATrailingBlankAndSlashQuestion) {
   EXPECT_FALSE(testing_support::Exists(other.File("Tavisel.dat")));
 }
 
+// A word that starts with / is an option on Windows: first in the template, anything but
+// /HISTORY and /? alone is a usage error that writes and runs nothing, mistyped or quoted.
+TEST(WindowsProgramTest, SlashWordsOtherThanHistoryAndHelpAreUsageErrors) {
+  const std::string kState = ControlRecord(" 4   ") + " 7612 600 ";
+  const struct {
+    const wchar_t* arguments;
+    const char* word;
+  } cases[] = {
+      {L" /h", "/h"},
+      {L" /list", "/list"},
+      {L" /check 36h", "/check"},
+      {L" /HISTROY", "/HISTROY"},
+      {L" /history now", "/history"},
+      {L" \"/HISTORY\" @", "/HISTORY"},
+      {L" /? x", "/?"},
+      {L" -C . /hist", "/hist"},
+      {L" -n /HISTORY", "/HISTORY"},
+      {L" -- /copy @", "/copy"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.arguments));
+    TempDir dir;
+    WriteFile(dir.File("Tavisel.dat"), kState);
+    Launched result = RunIn(dir, c.arguments, "", {L"COMSPEC=C:\\nonexistent\\cmd.exe"});
+    EXPECT_EQ(result.status, 2u);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors, std::string("tavisel: '") + c.word +
+                                 "' cannot start a template: options start with -, and /HISTORY "
+                                 "and /? go alone\ntavisel: see 'tavisel --help'\n");
+    EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), kState);
+  }
+}
+
+// /HISTORY is the report however cmd hands it over: in any case, with blanks after it, in
+// quotes; nothing runs and the rotation stays.
+TEST(WindowsProgramTest, HistoryWordInQuotesOrWithBlanksIsTheReport) {
+  const std::string kState = ControlRecord(" 4   ") + " 7612 600 ";
+  for (const wchar_t* arguments :
+       {L" /history", L" \"/HISTORY\"", L" \"/History \"  ", L" -C . /HISTORY"}) {
+    SCOPED_TRACE(Narrow(arguments));
+    TempDir dir;
+    WriteFile(dir.File("Tavisel.dat"), kState);
+    Launched result =
+        RunIn(dir, arguments, "1992-11-03 10:15:00", {L"COMSPEC=C:\\nonexistent\\cmd.exe"});
+    EXPECT_EQ(result.status, 0u) << result.errors;
+    EXPECT_EQ(result.output, kBanner + std::string("Last Code was at 10:00 on 02/11/92\r\n\r\n"));
+    EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(0, 20), kState);
+  }
+}
+
 // cmd gets the command inside one added pair of quotes after /S, and takes off only that pair:
 // a program path in quotes, with blanks, at the start of the template runs.
 TEST(WindowsProgramTest, LeadingQuotedProgramPathWithBlanksRuns) {
@@ -323,6 +373,24 @@ TEST(WindowsProgramTest, LeadingQuotedProgramPathWithBlanksRuns) {
   EXPECT_EQ(run.status, 0u) << run.output << run.errors;
   EXPECT_TRUE(Contains(run.output, program + " \"C:\\My Documents\" 1 /e")) << run.output;
   EXPECT_EQ(ReadFile(dir.File("My Tool\\args-1.txt")), "\"C:\\My Documents\" 1 /e\r\n");
+}
+
+// Started without a cmd that reads its line first (a task that runs tavisel.exe itself, a
+// shortcut), the template takes & as it is; a caret reaches the command's own cmd, which makes
+// it a plain & among the command's words: here echo's, into the file.
+TEST(WindowsProgramTest, TemplateStartedWithoutCmdTakesNoCaret) {
+  TempDir dir;
+  Launched plain = RunIn(dir, L" echo @& type nul> ran-@.txt");
+  EXPECT_EQ(plain.status, 0u) << plain.errors;
+  EXPECT_TRUE(Contains(plain.output, "Command is \"echo 1& type nul> ran-1.txt\"\r\n1\r\n"))
+      << plain.output;
+  EXPECT_EQ(ReadFile(dir.File("ran-1.txt")), "");
+
+  Launched caret = RunIn(dir, L" echo @^& type nul> ran-@.txt");
+  EXPECT_EQ(caret.status, 0u) << caret.errors;
+  EXPECT_TRUE(Contains(caret.output, "Command is \"echo 2^& type nul> ran-2.txt\"\r\n"))
+      << caret.output;
+  EXPECT_EQ(ReadFile(dir.File("ran-2.txt")), "2& type nul\r\n");
 }
 
 // An empty COMSPEC names no program: the system's cmd.exe runs the command.

@@ -376,7 +376,7 @@ TEST(FaultTest, NumberThatFailsNamesItsRecord) {
 }
 
 // On a terminal the plain line follows the report where it says more; a bare repeat of the
-// line already shown is left out.
+// line already shown is left out, so that what failed shows once.
 TEST(FaultTest, FailureOnATerminalIsNotToldTwice) {
   struct {
     const char* name;
@@ -384,6 +384,7 @@ TEST(FaultTest, FailureOnATerminalIsNotToldTwice) {
     std::string records;  // "": Tavisel.dat is a folder
     std::string shown;
     std::string plain_line;  // "": none
+    const char* once;        // what failed, shown once on the terminal
     int status;
   } cases[] = {
       {"a reason",
@@ -391,18 +392,35 @@ TEST(FaultTest, FailureOnATerminalIsNotToldTwice) {
        "",
        "Path/File access error in module TAVISEL  at address ",
        "tavisel: Tavisel.dat: Is a directory\r\n",
+       "Is a directory",
        75},
       {"the record named",
        {"/HISTORY"},
        ControlRecord(" 1   ") + "1.5%     0",
        "Type mismatch in module TAVISEL  at address ",
        "tavisel: Tavisel.dat: record 2: Type mismatch\r\n",
+       "record 2",
        13},
       {"the check's own line",
        {"--check", "1h"},
        "",
        "UNKNOWN: Tavisel.dat: not a regular file",
        "",
+       "not a regular file",
+       3},
+      {"the check's bad age",
+       {"--check", "1y"},
+       ControlRecord(" 1   "),
+       "UNKNOWN: --check: '1y' is no AGE",
+       "tavisel: see 'tavisel --help'\r\n",
+       "'1y' is no AGE",
+       3},
+      {"the check's folder",
+       {"-C", "missing", "--check", "1h"},
+       ControlRecord(" 1   "),
+       "UNKNOWN: cannot enter missing: ",
+       "",
+       "cannot enter missing",
        3},
   };
   for (const auto& c : cases) {
@@ -421,6 +439,8 @@ TEST(FaultTest, FailureOnATerminalIsNotToldTwice) {
     ASSERT_NE(shown, std::string::npos) << result.output;
     // Line ends show as CR LF on the terminal, the report's as CR CR LF.
     EXPECT_EQ(result.output.substr(result.output.find('\n', shown) + 1), c.plain_line);
+    size_t told = result.output.find(c.once);
+    EXPECT_EQ(result.output.find(c.once, told + 1), std::string::npos) << result.output;
     EXPECT_EQ(result.status, c.status);
   }
 }

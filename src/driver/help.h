@@ -6,10 +6,10 @@
 
 /// What the help says where the platforms differ.
 struct HelpTerms {
-  const char* usage_words;      ///< the usage line of --help and --version
-  const char* interpreter;      ///< the line that names the interpreter
-  const char* examples;         ///< the examples, and where the whole manual is
-  bool slash_question_is_help;  ///< the platform's programs answer /? with their help
+  const char* usage_words;  ///< the usage line of --help and --version
+  const char* interpreter;  ///< the line that names the interpreter
+  const char* examples;     ///< the examples, and where the whole manual is
+  bool slash_words;  ///< the platform's programs take words with / first as options, /? the help
 };
 
 /// The terms of the platform the program was built for (help_posix.cc, help_windows.cc).

@@ -3,7 +3,7 @@
 
 const HelpTerms kHelpTerms = {
     "       tavisel --help | --version\n",
-    "Runs COMMAND-TEMPLATE through /bin/sh (or $COMSPEC) with a one-digit backup code,\n",
+    "Runs COMMAND-TEMPLATE through /bin/sh (or $COMSPEC) with a one-digit backup\n",
     "  tavisel 'rsync -a --delete ~/docs/ /mnt/backup/set-@/'\n"
     "  tavisel 'tar -czf /mnt/backup/docs-@.tar.gz -C ~ docs'\n"
     "  tavisel --check 36h || echo 'the backup is stale' >&2\n"

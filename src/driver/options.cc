@@ -6,6 +6,7 @@
 
 #include "ascii.h"
 #include "calendar/moment.h"
+#include "driver/command_text.h"
 #include "driver/help.h"
 
 namespace {
@@ -129,6 +130,20 @@ Options ReadAlone(int argc, char** argv, int at, Options options, Mode mode) {
   return options;
 }
 
+// Where the programs take words that start with / as their options, such a word first in the
+// template is one: /? the help and /HISTORY (blanks after it allowed) the report, each alone.
+// Any other would run as a command that cmd cannot find, and move the rotation for nothing.
+Options ReadSlashWord(int argc, char** argv, int at, Options options) {
+  const char* word = argv[at];
+  if (options.mode == Mode::kDesigned && AreBlankWords(argc, argv, at + 1)) {
+    if (std::strcmp(word, "/?") == 0) return WithMode(options, Mode::kHelp);
+    if (IsHistoryCommand(word)) return WithMode(options, Mode::kHistory);
+  }
+  return Problem(std::string("'") + word +
+                 "' cannot start a template: options start with -, and /HISTORY and /? go "
+                 "alone");
+}
+
 bool Is(const char* word, const char* short_name, const char* long_name) {
   return std::strcmp(word, short_name) == 0 || std::strcmp(word, long_name) == 0;
 }
@@ -151,9 +166,6 @@ bool ReadAgeLimit(const std::string& text, int* minutes, std::string* words) {
 }
 
 Options ReadOptions(int argc, char** argv) {
-  if (kHelpTerms.slash_question_is_help && argc == 2 && std::strcmp(argv[1], "/?") == 0) {
-    return WithMode(Options(), Mode::kHelp);
-  }
   Options options;
   int at = 1;
   for (; at < argc && argv[at][0] == '-'; ++at) {
@@ -196,6 +208,9 @@ Options ReadOptions(int argc, char** argv) {
   options.first_word = at;
   if (options.mode == Mode::kDryRun && at >= argc) {
     return Problem("--dry-run needs a command template");
+  }
+  if (kHelpTerms.slash_words && at < argc && argv[at][0] == '/') {
+    return ReadSlashWord(argc, argv, at, options);
   }
   return options;
 }

@@ -50,7 +50,8 @@ uint32_t MixByte(uint32_t hash, char byte) {
   return (hash ^ static_cast<unsigned char>(byte)) * 16777619u;
 }
 
-void WriteText(const std::string& text) { platform::WriteStdout(text.data(), text.size()); }
+// The report is not fitted to the screen's lines.
+void WriteText(const std::string& text) { platform::WritePlainStdout(text.data(), text.size()); }
 
 }  // namespace
 

@@ -65,11 +65,20 @@ int TerminalWidth();
 /// The terminal cursor's column at start, or 0 where it cannot be read without reading input.
 int StartingColumn();
 
+/// The columns that a character beyond the Basic Multilingual Plane takes on the terminal: two
+/// on a console that keeps each UTF-16 unit in a cell of its own, one elsewhere.
+int TerminalColumnsBeyondBmp();
+
 /// Gathers bytes for standard output; they are sent before standard error is written, before
 /// any call on a file, the interpreter or the key wait, and at the end. Bytes the system
 /// refuses are lost; the result is 0, or the error number of a device failure met in a send so
-/// far, which must end the program.
+/// far, which must end the program. They are the screen's, whose lines the program fits to the
+/// terminal's width itself: a terminal that would wrap them again on its own does not.
 int WriteStdout(const char* data, size_t size);
+
+/// Gathers bytes for standard output as WriteStdout does, of text whose lines the program does
+/// not fit to the terminal: a terminal that wraps long lines on its own wraps these.
+int WritePlainStdout(const char* data, size_t size);
 
 /// Sends the gathered bytes to standard output now; the result is as WriteStdout's.
 int SendStdout();
@@ -176,6 +185,10 @@ struct CommandEnd {
   int exit_status = 0;   ///< 128 plus the signal number when a signal ended the command
   int passed_on = 0;     ///< a signal to end the program that went on to the command instead
 };
+
+/// Why the command interpreter cannot run a command in the current folder, as error 5 with what
+/// to do instead, or nothing where it can.
+Outcome CommandFolderRefusal();
 
 /// Runs `command` through the command interpreter that COMSPEC names (or the platform's own
 /// shell) and waits for it; a signal to end the program goes on to the command. Gives the

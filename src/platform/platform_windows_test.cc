@@ -49,6 +49,54 @@ TEST(WindowsCommandLineTest, TextAfterTheProgramAndItsOptionWordsIsAsTyped) {
   }
 }
 
+// cmd cannot take a network path as its current folder: such a folder is refused with what to
+// do instead, the share named as net use takes it; a folder of a drive letter is not.
+TEST(WindowsCommandFolderTest, NetworkPathsAreRefusedWithTheShareToMap) {
+  auto refusal = [](const std::string& folder, const std::string& share) {
+    return "cmd cannot run a command in " + folder + ", a network path; map " + share +
+           " to a drive letter (net use Z: " + share + ") and work there, or enter " + folder +
+           " with pushd, which maps one";
+  };
+  struct {
+    const wchar_t* folder;
+    std::string refusal;
+  } cases[] = {
+      {L"C:\\backup", ""},
+      {L"D:\\", ""},
+      {L"Z:\\tmp\\job", ""},
+      {L"\\\\server\\share\\job\\docs",
+       refusal("\\\\server\\share\\job\\docs", "\\\\server\\share")},
+      {L"\\\\server\\share", refusal("\\\\server\\share", "\\\\server\\share")},
+      {L"//server/share/job", refusal("//server/share/job", "\\\\server\\share")},
+      {L"\\\\?\\UNC\\server\\share\\job",
+       refusal("\\\\?\\UNC\\server\\share\\job", "\\\\server\\share")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::NetworkFolderRefusal(c.folder), c.refusal) << platform::Narrow(c.folder);
+  }
+}
+
+// The key prompt waits only where someone can answer it: on the console, in a window station
+// that shows its desktop. A scheduled task's hidden station, or one that could not be asked,
+// gets none, so that the run ends.
+TEST(WindowsKeyPromptTest, PromptOnlyWhereTheStationShowsTheConsole) {
+  const unsigned long kVisible = WSF_VISIBLE;
+  const unsigned long kHidden = 0;
+  const unsigned long kOtherFlagsOnly = ~static_cast<unsigned long>(WSF_VISIBLE);
+  struct {
+    bool consoles;
+    const unsigned long* flags;
+    bool prompt;
+  } cases[] = {
+      {true, &kVisible, true}, {true, &kHidden, false},   {true, &kOtherFlagsOnly, false},
+      {true, nullptr, false},  {false, &kVisible, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::CanPromptWith(c.consoles, c.flags), c.prompt)
+        << c.consoles << " " << (c.flags == nullptr ? -1L : static_cast<long>(*c.flags));
+  }
+}
+
 TEST(WindowsTextTest, Utf8AndUtf16RoundTrip) {
   const std::string utf8 = "caf\xC3\xA9 \xD0\xB4\xD0\xBE\xD0\xBC \xE2\x82\xAC";
   EXPECT_EQ(platform::Widen(utf8), L"caf\u00E9 \u0434\u043E\u043C \u20AC");

@@ -377,6 +377,10 @@ int TerminalWidth() {
 // Asking a terminal where its cursor stands would read standard input.
 int StartingColumn() { return 0; }
 
+// A terminal's width of a character depends on its font and its tables; one is the rule of the
+// other characters.
+int TerminalColumnsBeyondBmp() { return 1; }
+
 int WriteStdout(const char* data, size_t size) {
   // The common piece: a few bytes, room for them, and no failure to give.
   if (size <= 16 && size <= kGatherLimit - g_gathered_size && g_output_failure == 0) {
@@ -386,6 +390,10 @@ int WriteStdout(const char* data, size_t size) {
   }
   return GatherPiece(data, size);
 }
+
+// A terminal wraps only before the character after its last column, so a fitted line of its
+// exact width and its line end stay one line: both kinds of text go out alike.
+int WritePlainStdout(const char* data, size_t size) { return WriteStdout(data, size); }
 
 int SendStdout() {
   Send();
@@ -986,6 +994,9 @@ Outcome StartFailed(const char* path, int err) {
 }
 
 }  // namespace
+
+// The shell runs a command in any folder that the program could enter.
+Outcome CommandFolderRefusal() { return {}; }
 
 Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
   Send();

@@ -252,36 +252,56 @@ const ScreenSequence* SequenceAt(std::string_view bytes) {
   return nullptr;
 }
 
-// The console writer wraps the lines itself, after the last column and not at it, so the
-// console's own wrap is off while it writes; bell, backspace, CR and LF are the console's
-// processed output. The mode is put back for the command and for other programs.
-// Each item is turned to UTF-16 on its own, as it was written; the text of several items between
-// two moves goes to the console in one call.
-void WriteToConsole(HANDLE console, const std::vector<std::string>& items) {
+// Text for the console, and whether the console writer fitted its lines to the console's width.
+struct ConsoleItem {
+  std::string bytes;
+  bool fitted;
+};
+
+// The screen's text between two moves of the screen goes to the console in one call.
+void WriteScreenText(HANDLE console, std::string_view bytes, std::wstring* text) {
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t escape = bytes.find('\x1b', start);
+    if (escape == std::string_view::npos) escape = bytes.size();
+    *text += Widen(bytes.substr(start, escape - start));
+    if (escape == bytes.size()) break;
+    const ScreenSequence* sequence = SequenceAt(bytes.substr(escape));
+    if (sequence == nullptr) {
+      *text += L'\x1b';
+      start = escape + 1;
+    } else {
+      WriteWide(console, text);
+      DoScreenControl(console, sequence->control);
+      start = escape + sequence->bytes.size();
+    }
+  }
+}
+
+// The console writer wraps its lines itself, after the last column and not at it, so the
+// console's own wrap is off while it writes them; bell, backspace, CR and LF are the console's
+// processed output. Other text keeps the console's mode, its own wrap among it, and its bytes
+// as they are. The mode is put back for the command and for other programs. Each item is
+// turned to UTF-16 on its own, as it was written.
+void WriteToConsole(HANDLE console, const std::vector<ConsoleItem>& items) {
   DWORD saved = 0;
   GetConsoleMode(console, &saved);
-  SetConsoleMode(console, ENABLE_PROCESSED_OUTPUT);
   std::wstring text;
-  for (std::string_view bytes : items) {
-    size_t start = 0;
-    while (start < bytes.size()) {
-      size_t escape = bytes.find('\x1b', start);
-      if (escape == std::string_view::npos) escape = bytes.size();
-      text += Widen(bytes.substr(start, escape - start));
-      if (escape == bytes.size()) break;
-      const ScreenSequence* sequence = SequenceAt(bytes.substr(escape));
-      if (sequence == nullptr) {
-        text += L'\x1b';
-        start = escape + 1;
-      } else {
-        WriteWide(console, &text);
-        DoScreenControl(console, sequence->control);
-        start = escape + sequence->bytes.size();
-      }
+  bool fitted = false;
+  for (const ConsoleItem& item : items) {
+    if (item.fitted != fitted) {
+      WriteWide(console, &text);
+      SetConsoleMode(console, item.fitted ? ENABLE_PROCESSED_OUTPUT : saved);
+      fitted = item.fitted;
+    }
+    if (fitted) {
+      WriteScreenText(console, item.bytes, &text);
+    } else {
+      text += Widen(item.bytes);
     }
   }
   WriteWide(console, &text);
-  SetConsoleMode(console, saved);
+  if (fitted) SetConsoleMode(console, saved);
 }
 
 // Where the program's name ends on the command line: at its closing quote when it begins with
@@ -331,7 +351,7 @@ namespace {
 constexpr size_t kGatherLimit = 4096;
 
 struct GatheredOutput {
-  std::vector<std::string> console_items;
+  std::vector<ConsoleItem> console_items;
   std::string stream;  // in the stream's code page
   size_t size = 0;
   int failure = 0;
@@ -405,9 +425,44 @@ std::string CommandText(int, char**, int first) {
 
 bool StdoutIsTerminal() { return IsConsole(Stdout()); }
 
+namespace {
+
+// The flags of the process's window station. Its calls are user32's, loaded only here, so that
+// the program imports no more than the kernel's and the C runtime's libraries, and every other
+// run loads none of them.
+bool ReadStationFlags(unsigned long* flags) {
+  HMODULE user32 = LoadLibraryW(L"user32.dll");
+  if (user32 == nullptr) return false;
+  using StationCall = HWINSTA(WINAPI*)();
+  using InformationCall = BOOL(WINAPI*)(HANDLE, int, void*, DWORD, DWORD*);
+  auto station = reinterpret_cast<StationCall>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetProcessWindowStation")));
+  auto information = reinterpret_cast<InformationCall>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetUserObjectInformationW")));
+  USEROBJECTFLAGS object{};
+  DWORD size = 0;
+  HWINSTA handle = station == nullptr ? nullptr : station();
+  bool told = handle != nullptr && information != nullptr &&
+              information(handle, UOI_FLAGS, &object, sizeof object, &size);
+  FreeLibrary(user32);
+  if (told) *flags = static_cast<unsigned long>(object.dwFlags);
+  return told;
+}
+
+}  // namespace
+
+// Where the station could not be asked, no prompt: a run that cannot be seen must end.
+bool CanPromptWith(bool consoles, const unsigned long* station_flags) {
+  return consoles && station_flags != nullptr && (*station_flags & WSF_VISIBLE) != 0;
+}
+
 // A console knows no background jobs to tell apart (a "start /b" aside), so both handles being
-// the console is enough.
-bool CanPromptForKey() { return IsConsole(GetStdHandle(STD_INPUT_HANDLE)) && StdoutIsTerminal(); }
+// the console and a station that shows them are enough.
+bool CanPromptForKey() {
+  bool consoles = IsConsole(GetStdHandle(STD_INPUT_HANDLE)) && StdoutIsTerminal();
+  unsigned long flags = 0;
+  return CanPromptWith(consoles, consoles && ReadStationFlags(&flags) ? &flags : nullptr);
+}
 
 // A process has one console, so two console handles show on the same one.
 bool StderrSharesStdoutTerminal() {
@@ -427,17 +482,27 @@ int StartingColumn() {
   return info.dwCursorPosition.X;
 }
 
-int WriteStdout(const char* data, size_t size) {
-  std::string_view bytes(data, size);
+// Such a character is two UTF-16 units, and the console gives each a cell.
+int TerminalColumnsBeyondBmp() { return 2; }
+
+namespace {
+
+int Gather(std::string_view bytes, bool fitted) {
   if (IsConsole(Stdout())) {
-    g_gathered.console_items.emplace_back(bytes);
+    g_gathered.console_items.push_back({std::string(bytes), fitted});
   } else {
     g_gathered.stream += InStreamCodePage(bytes);
   }
-  g_gathered.size += size;
+  g_gathered.size += bytes.size();
   if (g_gathered.size >= kGatherLimit) Send();
   return TakeOutputFailure();
 }
+
+}  // namespace
+
+int WriteStdout(const char* data, size_t size) { return Gather({data, size}, true); }
+
+int WritePlainStdout(const char* data, size_t size) { return Gather({data, size}, false); }
 
 int SendStdout() {
   Send();
@@ -851,6 +916,32 @@ bool IsLackOfMemory(DWORD error) {
 }
 
 }  // namespace
+
+// cmd refuses a network path as its current folder: it says so and runs the command in the
+// Windows folder instead, where the copy would go wrong.
+std::string NetworkFolderRefusal(std::wstring_view folder) {
+  auto is_separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  if (folder.size() < 2 || !is_separator(folder[0]) || !is_separator(folder[1])) return "";
+  std::wstring path(folder);
+  for (wchar_t& c : path) c = is_separator(c) ? L'\\' : c;
+  constexpr std::wstring_view kLongUnc = L"\\\\?\\UNC\\";
+  if (path.substr(0, kLongUnc.size()) == kLongUnc) path = L"\\\\" + path.substr(kLongUnc.size());
+  // The share is the server's name and the share's, after the two separators.
+  size_t server_end = path.find(L'\\', 2);
+  size_t share_end =
+      server_end == std::wstring::npos ? server_end : path.find(L'\\', server_end + 1);
+  std::string share = Narrow(path.substr(0, share_end));
+  std::string named = Narrow(folder);
+  return "cmd cannot run a command in " + named + ", a network path; map " + share +
+         " to a drive letter (net use Z: " + share + ") and work there, or enter " + named +
+         " with pushd, which maps one";
+}
+
+Outcome CommandFolderRefusal() {
+  std::string refusal = NetworkFolderRefusal(Widen(CurrentFolder()));
+  if (refusal.empty()) return {};
+  return {kIllegalFunctionCall, refusal};
+}
 
 Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
   Send();

@@ -206,10 +206,14 @@ int TerminalWidth() { return 0; }
 
 int StartingColumn() { return 0; }
 
+int TerminalColumnsBeyondBmp() { return 1; }
+
 int WriteStdout(const char* data, size_t size) {
   g_system.gathered.append(data, size);
   return 0;
 }
+
+int WritePlainStdout(const char* data, size_t size) { return WriteStdout(data, size); }
 
 int SendStdout() {
   memory_platform::SendGathered();
@@ -375,6 +379,8 @@ void CloseFile(FileHandle handle) {
 std::string CurrentFolder() { return ""; }
 
 Outcome ChangeFolder(const std::string& /*path*/) { return {}; }
+
+Outcome CommandFolderRefusal() { return g_system.command_folder_refusal; }
 
 Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
   *end = CommandEnd{};

@@ -88,6 +88,7 @@ struct MemorySystem {
   int command_status = 0;     ///< the exit status of every command the interpreter runs
   bool no_locks = false;      ///< every lock finds a file system without locks
   bool stdout_full = false;   ///< standard output refuses every byte, as a full disk does
+  platform::Outcome command_folder_refusal;  ///< why no command can run in the current folder
   std::vector<Fault> faults;
   std::vector<FileChange> changes;
 
