@@ -95,6 +95,8 @@ foreach(helper typed_at_cmd schtasks_stand_in stand_in)
   target_link_libraries(${helper} PRIVATE tavisel_platform)
   target_link_options(${helper} PRIVATE -municode)
 endforeach()
+# The end-to-end tests run the stand-in as a long copy.
+add_dependencies(tavisel_windows_tests stand_in)
 add_test(NAME windows_examples
          COMMAND bash ${PROJECT_SOURCE_DIR}/doc/windows_examples_test.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
                  ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/reproducible/first)

@@ -174,6 +174,28 @@ TEST(WindowsProgramTest, TemplateWithoutMarkLeavesTheStateFile) {
   }
 }
 
+// A run ended outright while its command runs (Task Manager, taskkill /F, the scheduler's
+// limit) takes its command with it: nothing writes the code's target on unrecorded, and the next
+// run of that code finds no other writer.
+TEST(WindowsProgramTest, RunEndedOutrightEndsItsCommand) {
+  TempDir dir;
+  WriteFile(dir.File("Tavisel.dat"), ControlRecord(" 0   "));
+  testing_support::Launch launch;
+  launch.program = testing_support::ProgramBeside(L"tavisel.exe");
+  launch.command_line = L"tavisel \"" + testing_support::ProgramBeside(L"stand_in.exe") + L"\" @";
+  launch.environment = testing_support::EnvironmentWithout({L"COMSPEC"});
+  for (const std::wstring& entry : SystemComSpec()) launch.environment.push_back(entry);
+  launch.environment.push_back(L"TAVISEL_STAND_IN_LOG=" + Widen(dir.File("log")));
+  launch.environment.push_back(L"TAVISEL_STAND_IN_WAIT=2000");
+  launch.folder = Widen(dir.path);
+  launch.kill_when = Widen(dir.File("log"));
+  testing_support::Launched killed = testing_support::LaunchAndWait(launch);
+  ASSERT_TRUE(killed.started);
+  Sleep(3000);
+  EXPECT_EQ(ReadFile(dir.File("log")).find("done"), std::string::npos) << ReadFile(dir.File("log"));
+  EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")).substr(30, 10), "    0    0");
+}
+
 // -C DIR enters the folder before anything else; one that cannot be entered creates nothing.
 TEST(WindowsProgramTest, FolderOptionRunsThere) {
   TempDir elsewhere;

@@ -943,6 +943,32 @@ Outcome CommandFolderRefusal() {
   return {kIllegalFunctionCall, refusal};
 }
 
+namespace {
+
+// A job whose processes end when the last handle to it goes, as it goes when this program ends,
+// however it ends: a command never writes a code's target on after the run that holds the code.
+HANDLE JobThatEndsWithTheProgram() {
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job == nullptr) return nullptr;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    return job;
+  }
+  CloseHandle(job);
+  return nullptr;
+}
+
+// Once the command has ended, what it left running (a program it started apart) goes on after
+// the run, as it would without the job.
+void LetTheJobOutlive(HANDLE job) {
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  CloseHandle(job);
+}
+
+}  // namespace
+
 Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
   Send();
   std::wstring path = InterpreterPath();
@@ -952,14 +978,23 @@ Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
   PROCESS_INFORMATION process{};
   InterlockedExchange(&g_interrupted, 0);
   SetConsoleCtrlHandler(NoteInterrupt, TRUE);
+  HANDLE job = JobThatEndsWithTheProgram();
   // The path is not looked up: the command gets the program's handles, environment and folder.
-  BOOL started = CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                nullptr, &startup, &process);
+  // It starts suspended, so that it runs no step outside the job.
+  BOOL started =
+      CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE,
+                     job != nullptr ? CREATE_SUSPENDED : 0, nullptr, nullptr, &startup, &process);
   DWORD error = started ? 0 : GetLastError();
+  if (started && job != nullptr) {
+    // Where the system refuses a job within the program's own, the command runs without one.
+    AssignProcessToJobObject(job, process.hProcess);
+    ResumeThread(process.hThread);
+  }
   *end = CommandEnd{};
   end->started = started != 0;
   if (!started) {
     SetConsoleCtrlHandler(NoteInterrupt, FALSE);
+    if (job != nullptr) CloseHandle(job);
     return {IsLackOfMemory(error) ? kOutOfMemory : kIllegalFunctionCall,
             "cannot start the interpreter " + Narrow(path) + ": " + SystemMessage(error)};
   }
@@ -971,6 +1006,7 @@ Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
   }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
+  if (job != nullptr) LetTheJobOutlive(job);
   // An interrupted command may still end with 0 (a cmd that read the key as the end of its
   // input): it made no complete copy. The system runs the handler in a thread of its own, which
   // may come after the command has ended: where keys can be typed, it is given a moment.

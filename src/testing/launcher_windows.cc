@@ -96,6 +96,12 @@ Launched LaunchAndWait(const Launch& launch) {
                                     environment.data(), launch.folder.c_str(), &startup, &process);
     if (!result.started) result.refusal = GetLastError();
   }
+  if (result.started && !launch.kill_when.empty()) {
+    while (GetFileAttributesW(launch.kill_when.c_str()) == INVALID_FILE_ATTRIBUTES &&
+           WaitForSingleObject(process.hProcess, 10) == WAIT_TIMEOUT) {
+    }
+    TerminateProcess(process.hProcess, 1);
+  }
   if (result.started) result.status = EndOf(process);
   CloseHandle(input);
   result.output = FinishCollecting(output);

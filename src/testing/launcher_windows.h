@@ -14,6 +14,7 @@ struct Launch {
   std::wstring command_line;              ///< the whole line it gets, its own name first
   std::vector<std::wstring> environment;  ///< NAME=VALUE entries, exactly these
   std::wstring folder;                    ///< the folder it starts in
+  std::wstring kill_when;  ///< a file whose appearance ends the program at once, as a kill does
 };
 
 /// What a launched program left behind.
