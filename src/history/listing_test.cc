@@ -208,6 +208,8 @@ TEST(ListingTest, MissingOrUnreadableFileIsStatusThree) {
       EXPECT_EQ(result.status, 3);
       EXPECT_EQ(Exists(path), c.file);
       if (c.file) {
+        // Read back by its owner, who may not read it either unless that is root.
+        std::filesystem::permissions(path, perms::owner_read);
         EXPECT_EQ(ReadFile(path), c.content);
       }
     }
