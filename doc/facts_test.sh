@@ -2,8 +2,9 @@
 # Compares the facts that the documents repeat with their one home in the code: the error
 # messages (src/failure/run_error.cc, numbered in src/error_number.h), the tables from system
 # errors to error numbers (src/platform/posix.cc and windows.cc), the options (the program's
-# --help), the exit statuses (the program's own runs) and the wait for the state file's lock
-# (src/state/state_file.cc). The copies are the Markdown tables of README.md and doc/*.md,
+# --help), the exit statuses (the program's own runs), the wait for the state file's lock
+# (src/state/state_file.cc) and the tests that skip where they do not run as root (their
+# sources, src/*/*_test.cc). The copies are the Markdown tables of README.md and doc/*.md,
 # found by their header rows wherever they stand, and the lines of doc/tavisel.1 that state the
 # same facts. Any difference fails.
 # Usage: doc/facts_test.sh PATH_TO_TAVISEL
@@ -311,4 +312,20 @@ else
     done
   done
 fi
+# ---------------------------------------------------------------------------------------------
+# The tests that skip where they do not run as root: "SUITE.NAME<037>REASON", from the skips
+# under RunningAsRoot() in the tests' sources, and from the documents' table.
+
+awk '/^TEST(_F)?\(/ { name = $0; sub(/^TEST(_F)?\(/, "", name); sub(/\).*/, "", name)
+                       sub(/, /, ".", name) }
+     /RunningAsRoot\(\)\) GTEST_SKIP\(\) << "/ { split($0, part, "\""); print name "\037" part[2] }' \
+  "$root"/src/*/*_test.cc | sort >"$work/root_skips"
+[[ -s $work/root_skips ]] || fail "found no test that skips where it does not run as root"
+root_skip_table() {
+  awk -F'\037' '{ test = $1; gsub(/`/, "", test); reason = $2; sub(/.*\(`/, "", reason)
+                  sub(/`\)$/, "", reason); print test "\037" reason }' "$2" | sort >"$work/documented"
+  same "$1: the tests skipped as a user other than root" "$work/root_skips" "$work/documented"
+}
+each_table '| Test | Skipped as another user, because |' root_skip_table
+
 ((failed == 0))

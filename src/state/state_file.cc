@@ -437,3 +437,11 @@ bool HoldsNeverUsedFields() {
 }
 
 bool HoldsNeverWrittenRecord() { return IsNeverWritten(g_state_file.record_buffer); }
+
+bool IsUnwrittenField(Field field) {
+  const char* start = FieldStart(field);
+  for (size_t i = 0; i < kFieldLength; ++i) {
+    if (start[i] != '\0' && start[i] != ' ') return false;
+  }
+  return true;
+}
