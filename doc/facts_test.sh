@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Compares the facts that the documents repeat with their one home in the code: the error
 # messages (src/failure/run_error.cc, numbered in src/error_number.h), the tables from system
-# errors to error numbers (src/platform/posix.cc and windows.cc), the options (the program's
+# errors to error numbers (src/platform/errors_posix.cc and errors_windows.cc), the options (the program's
 # --help), the exit statuses (the program's own runs), the wait for the state file's lock
 # (src/state/state_file.cc) and the tests that skip where they do not run as root (their
 # sources, src/*/*_test.cc). The copies are the Markdown tables of README.md and doc/*.md,
@@ -145,17 +145,17 @@ documented_mappings() {
                                            if (name == "any other") name = "any-other"
                                            print name, $2, $3 } }' "$1" | sort
 }
-code_mappings "$root/src/platform/posix.cc" kErrnoMappings >"$work/posix"
-code_mappings "$root/src/platform/windows.cc" kSystemErrorMappings >"$work/windows"
+code_mappings "$root/src/platform/errors_posix.cc" kErrnoMappings >"$work/posix"
+code_mappings "$root/src/platform/errors_windows.cc" kSystemErrorMappings >"$work/windows"
 (($(wc -l <"$work/posix") >= 10 && $(wc -l <"$work/windows") >= 10)) \
-  || fail "read too few rows of the tables of posix.cc and windows.cc"
+  || fail "read too few rows of the tables of errors_posix.cc and errors_windows.cc"
 posix_table() {
   documented_mappings "$2" >"$work/documented"
-  same "$1: the errno table of src/platform/posix.cc" "$work/posix" "$work/documented"
+  same "$1: the errno table of src/platform/errors_posix.cc" "$work/posix" "$work/documented"
 }
 windows_table() {
   documented_mappings "$2" >"$work/documented"
-  same "$1: the system error table of src/platform/windows.cc" "$work/windows" \
+  same "$1: the system error table of src/platform/errors_windows.cc" "$work/windows" \
     "$work/documented"
 }
 each_table '| `errno` | Open or create | Read or write |' posix_table

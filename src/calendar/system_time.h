@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/clock.h"
 
 /// The DD/MM/YY text of a clock reading's date.
 std::string DateTextOf(const platform::LocalTime& reading);

@@ -17,7 +17,11 @@
 #include "history/freshness.h"
 #include "history/history.h"
 #include "history/listing.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/outcome.h"
+#include "platform/output.h"
+#include "platform/process.h"
+#include "platform/terminal.h"
 #include "state/state_file.h"
 #include "version.h"
 

@@ -7,7 +7,8 @@
 #include "failure/diagnostics.h"
 #include "failure/run_error.h"
 #include "number/number_format.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/outcome.h"
 
 const char kStateFileName[] = "Tavisel.dat";
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/outcome.h"
 
 /// The state file's name, in the current folder.
 extern const char kStateFileName[];

@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "error_number.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/outcome.h"
+#include "platform/process.h"
 
 namespace memory_platform {
 
