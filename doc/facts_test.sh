@@ -83,7 +83,7 @@ each_table() {
 awk '/^  k[A-Za-z]+ = [0-9]+,$/ { sub(/,$/, ""); print $1, $3 }' "$root/src/error_number.h" \
   >"$work/numbers"
 awk -F'"' '/^    \{k[A-Za-z]+, "/ { name = $1; sub(/^    \{/, "", name); sub(/, $/, "", name)
-                                      print name "\t" $2 }' "$root/src/failure/run_error.cc" \
+                                      print name "\t" $2 }' "$root/src/error_number.h" \
   >"$work/texts"
 awk -F'\t' 'NR == FNR { split($0, pair, " "); number[pair[1]] = pair[2]; next }
             { print number[$1] "\t" $2 }' "$work/numbers" "$work/texts" | sort -n >"$work/messages"

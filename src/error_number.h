@@ -1,5 +1,5 @@
-// The error numbers that end a run, each with a fixed message (run_error.cc). A leaf, so that
-// the platform layer can name the numbers it maps system errors to.
+// The error numbers that end a run, each with its fixed message. A leaf, so that the platform
+// layer can name the numbers it maps system errors to, and the failure they make.
 #pragma once
 
 /// The number of a failure: its report's message and the program's exit status.
@@ -27,3 +27,43 @@ enum ErrorNumber : int {
   kPathFileAccessError = 75,
   kPathNotFound = 76,
 };
+
+/// A number and its message.
+struct ErrorText {
+  int number;
+  const char* message;
+};
+
+/// The messages of the numbers that the program raises.
+inline constexpr ErrorText kErrorTexts[] = {
+    {kIllegalFunctionCall, "Illegal function call"},
+    {kOverflow, "Overflow"},
+    {kOutOfMemory, "Out of memory"},
+    {kDivisionByZero, "Division by zero"},
+    {kTypeMismatch, "Type mismatch"},
+    {kOutOfStringSpace, "Out of string space"},
+    {kDeviceTimeout, "Device timeout"},
+    {kDeviceFault, "Device fault"},
+    {kOutOfPaper, "Out of paper"},
+    {kBadFileNameOrNumber, "Bad file name or number"},
+    {kFileNotFound, "File not found"},
+    {kDeviceIoError, "Device I/O error"},
+    {kDiskFull, "Disk full"},
+    {kBadRecordNumber, "Bad record number"},
+    {kTooManyFiles, "Too many files"},
+    {kDeviceUnavailable, "Device unavailable"},
+    {kPermissionDenied, "Permission denied"},
+    {kDiskNotReady, "Disk not ready"},
+    {kDiskMediaError, "Disk-media error"},
+    {kAdvancedFeatureUnavailable, "Advanced feature unavailable"},
+    {kPathFileAccessError, "Path/File access error"},
+    {kPathNotFound, "Path not found"},
+};
+
+/// The message of an error number ("Unprintable error" for a number without one).
+constexpr const char* MessageOf(int number) {
+  for (const ErrorText& entry : kErrorTexts) {
+    if (entry.number == number) return entry.message;
+  }
+  return "Unprintable error";
+}

@@ -23,7 +23,5 @@ void CheckCommandFolder() {
 
 platform::Outcome RunCommandLine(const std::string& command, platform::CommandEnd* end) {
   CheckCommandLength(command);
-  // The screen is complete before the command writes to it.
-  SendOutput();
   return platform::RunInterpreter(command, end);
 }

@@ -28,10 +28,7 @@ Console g_console;
 // The bytes below 32 that the screen or the stream treats as controls: 7 to 13 and 28 to 31.
 constexpr uint32_t kControlBytes = 0xF0003F80u;
 
-void Emit(std::string_view bytes) {
-  int failure = platform::WriteStdout(bytes.data(), bytes.size());
-  if (failure != 0) EndOnOutputFailure(failure);
-}
+void Emit(std::string_view bytes) { platform::WriteStdout(bytes.data(), bytes.size()); }
 
 void LineEnd(std::string* out) {
   *out += "\r\n";
@@ -368,7 +365,4 @@ void WriteToZone(std::string_view text) { WriteItem(text, Ending::kZone); }
 
 void WriteLine(std::string_view text) { WriteItem(text, Ending::kLine); }
 
-void WritePlainText(std::string_view text) {
-  int failure = platform::WritePlainStdout(text.data(), text.size());
-  if (failure != 0) EndOnOutputFailure(failure);
-}
+void WritePlainText(std::string_view text) { platform::WritePlainStdout(text.data(), text.size()); }

@@ -60,12 +60,18 @@ void ShowUsage() {
   WriteLine("TAVISEL PKZIP \\ARCHIVE\\BACKUP-@ *.DAT");
 }
 
+// A device failure of standard output ends any run, once its output is out.
+void EndOnOutputFailure() {
+  platform::Outcome failure = platform::EndOutput();
+  if (failure.error != 0) RunError(failure.error, failure.reason);
+}
+
 // A mode whose whole answer is its output fails where the output could not be written, so that
 // a script never takes lost lines for an empty answer.
 int Answered(int status) {
-  SendOutput();
+  EndOnOutputFailure();
   platform::Outcome refused = platform::StdoutRefusal();
-  if (refused.error != 0) RunError(refused.error, "standard output: " + refused.reason);
+  if (refused.error != 0) RunError(refused.error, refused.reason);
   return status;
 }
 
@@ -213,16 +219,17 @@ void TellFailure(const RunFailure& failure, const std::string& shown) {
 void WriteUnknownLine(const std::string& text) {
   std::string line = "UNKNOWN: " + text + "\n";
   platform::WritePlainStdout(line.data(), line.size());
-  platform::SendStdout();
+  platform::EndOutput();
 }
 
 // A failure's report, then the state file closed and the key prompt, as at the end of any run.
 // On purpose the exit status is the error number, not 0 (doc/design.md).
 int EndFailedRun(const RunFailure& failure, Mode mode) {
+  // What the run gathered goes out before its report; a device failure of it can only lose it,
+  // and is not told again.
+  platform::EndOutput();
   // A code's record that the run cleared for a command that never started goes back first.
   PutBackUnstartedClaim();
-  // What the run gathered goes out before its report; a device failure of it can only lose it.
-  platform::SendStdout();
   if (mode == Mode::kCheck) {
     // A monitoring check tells on its one line that it could not tell.
     std::string text = FailureText(failure);
@@ -261,7 +268,7 @@ void RunProgram(int argc, char** argv) {
     // Read before anything else, so that no option opens or changes the state file.
     options = ReadOptions(argc, argv);
     status = RunMode(options, argc, argv);
-    SendOutput();
+    EndOnOutputFailure();
   } catch (const RunFailure& failure) {
     status = EndFailedRun(failure, options.mode);
   } catch (const std::bad_alloc&) {

@@ -199,13 +199,15 @@ TEST(DriverCallsTest, FileSystemWithoutLocksIsToldOnceAndTheRunGoesOn) {
   }
 }
 
-// Standard output is gathered, yet what a user sees at each call is what the run has written by
-// then: the banner before the first lock, each line before the next write and before a plain
-// line on standard error, the echo before the command, the report before its plain line.
-TEST(DriverCallsTest, OutputGoesOutBeforeEachCallAndEachPlainLine) {
+// Standard output is gathered and goes out before what another program or the user sees or
+// waits on, and only then: the whole screen in one write before the command, what comes before
+// a plain line on standard error before it, the banner before a wait for a lock held elsewhere,
+// the report before its plain line.
+TEST(DriverCallsTest, OutputGoesOutBeforeTheCommandEachPlainLineAndALockWait) {
   const std::string kBanner = "out [\r\nTavisel Backups v1.1 - 3rd Nov 92\r\n\r\n]";
-  const std::string kLastCode = "out [Last Code was at 10:00 on 02/11/92\r\n]";
-  const std::string kEcho = "out [Command is \"true 4\"\r\n]";
+  const std::string kScreen =
+      "out [\r\nTavisel Backups v1.1 - 3rd Nov 92\r\n\r\nLast Code was at 10:00 on 02/11/92\r\n"
+      "Command is \"true 4\"\r\n]";
   struct Case {
     const char* name;
     bool file_exists;
@@ -217,18 +219,15 @@ TEST(DriverCallsTest, OutputGoesOutBeforeEachCallAndEachPlainLine) {
        true,
        false,
        {"open Tavisel.dat",
-        kBanner,
         "lock",
         "read 0",
         "write 0 [v1.1  14  ]",
         "unlock",
         "read 10",
-        kLastCode,
         "lock",
         "read 10",
         "write 10 [20080 615 ]",
         "unlock",
-        kEcho,
         "lock",
         "lock-code 4",
         "read 60",
@@ -236,6 +235,7 @@ TEST(DriverCallsTest, OutputGoesOutBeforeEachCallAndEachPlainLine) {
         "sync",
         "read 60",
         "unlock",
+        kScreen,
         "run true 4",
         "sync-fs",
         "lock",
@@ -247,13 +247,13 @@ TEST(DriverCallsTest, OutputGoesOutBeforeEachCallAndEachPlainLine) {
       {"new rotation",
        false,
        false,
-       {"open Tavisel.dat", kBanner, "lock", "write 0 [" + ControlRecord(" 1   ") + "]", "unlock",
+       {"open Tavisel.dat", "lock", "write 0 [" + ControlRecord(" 1   ") + "]", "unlock", kBanner,
         "err [tavisel: no Tavisel.dat in the current folder; a new rotation starts here\n]",
         "read 10"}},
       {"lock held",
        true,
        true,
-       {"open Tavisel.dat", kBanner, "lock",
+       {"open Tavisel.dat", "lock", kBanner,
         "out [" + ErrorReport(kPermissionDenied, LocationText("LockStateFile", kPermissionDenied)) +
             "]",
         "err [tavisel: Tavisel.dat: another program holds its lock\n]", "close"}},

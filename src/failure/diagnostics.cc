@@ -5,6 +5,6 @@
 
 // The line comes after the output before it, and only where that output went out.
 void Diagnose(const std::string& text) {
-  SendOutput();
-  platform::WriteStderr("tavisel: " + text + "\n");
+  platform::Outcome sent = platform::WriteStderr("tavisel: " + text + "\n");
+  if (sent.error != 0) RunError(sent.error, sent.reason);
 }

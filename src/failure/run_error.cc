@@ -9,36 +9,6 @@
 
 namespace {
 
-struct ErrorText {
-  int number;
-  const char* message;
-};
-
-constexpr ErrorText kErrorTexts[] = {
-    {kIllegalFunctionCall, "Illegal function call"},
-    {kOverflow, "Overflow"},
-    {kOutOfMemory, "Out of memory"},
-    {kDivisionByZero, "Division by zero"},
-    {kTypeMismatch, "Type mismatch"},
-    {kOutOfStringSpace, "Out of string space"},
-    {kDeviceTimeout, "Device timeout"},
-    {kDeviceFault, "Device fault"},
-    {kOutOfPaper, "Out of paper"},
-    {kBadFileNameOrNumber, "Bad file name or number"},
-    {kFileNotFound, "File not found"},
-    {kDeviceIoError, "Device I/O error"},
-    {kDiskFull, "Disk full"},
-    {kBadRecordNumber, "Bad record number"},
-    {kTooManyFiles, "Too many files"},
-    {kDeviceUnavailable, "Device unavailable"},
-    {kPermissionDenied, "Permission denied"},
-    {kDiskNotReady, "Disk not ready"},
-    {kDiskMediaError, "Disk-media error"},
-    {kAdvancedFeatureUnavailable, "Advanced feature unavailable"},
-    {kPathFileAccessError, "Path/File access error"},
-    {kPathNotFound, "Path not found"},
-};
-
 const char kHexDigits[] = "0123456789ABCDEF";
 
 void AppendHex16(std::string* text, uint32_t value) {
@@ -76,18 +46,7 @@ void RunError(int number, std::string detail, const char* function) {
   throw RunFailure{number, std::move(detail), LocationText(function, number)};
 }
 
-void EndOnOutputFailure(int error, const char* function) {
-  if (error != 0) RunError(error, std::string("standard output: ") + ErrorMessage(error), function);
-}
-
-void SendOutput(const char* function) { EndOnOutputFailure(platform::SendStdout(), function); }
-
-const char* ErrorMessage(int number) {
-  for (const ErrorText& entry : kErrorTexts) {
-    if (entry.number == number) return entry.message;
-  }
-  return "Unprintable error";
-}
+const char* ErrorMessage(int number) { return MessageOf(number); }
 
 std::string ErrorReport(int number, const std::string& location) {
   std::string report = "\r\n";
@@ -104,15 +63,13 @@ void WriteReportWithoutMemory(int number, const char* function) {
                             location.c_str(), "\r\n"}) {
     platform::WriteStdout(piece, std::strlen(piece));
   }
-  platform::SendStdout();
   for (const char* piece : {"tavisel: ", ErrorMessage(number), "\n"}) {
     platform::WriteStderr(piece);
   }
 }
 
-// The report goes out at once; a device failure of standard output loses it, as it loses any
-// other bytes.
+// The report goes out with the run's end; a device failure of standard output loses it, as it
+// loses any other bytes.
 void WriteFailureReport(const RunFailure& failure) {
   WriteText(ErrorReport(failure.number, failure.location));
-  platform::SendStdout();
 }

@@ -19,14 +19,6 @@ struct RunFailure {
 [[noreturn]] void RunError(int number, std::string detail = {},
                            const char* function = __builtin_FUNCTION());
 
-/// Ends the run where `error` is the device failure of standard output that WriteStdout or
-/// SendStdout gave; 0 lets the run go on.
-void EndOnOutputFailure(int error, const char* function = __builtin_FUNCTION());
-
-/// Sends the output gathered so far, before something that the user or another program sees
-/// or waits for; a device failure of standard output ends the run first.
-void SendOutput(const char* function = __builtin_FUNCTION());
-
 /// The location text of failure `number` raised in `function`: it stays the same wherever the
 /// function's lines move, and it holds nothing of the build's paths.
 std::string LocationText(const char* function, int number);

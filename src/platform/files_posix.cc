@@ -233,7 +233,6 @@ Outcome OpenIn(const Folder& folder, OpenKind kind, FileHandle* handle, bool* mi
 }
 
 Outcome OpenStateName(const char* name, OpenKind kind, FileHandle* handle, bool* missing) {
-  SendBeforeSeen();
   Folder folder;
   *missing = false;
   Outcome outcome = OpenFolder(name, &folder);
@@ -257,7 +256,6 @@ Outcome OpenSharedFileIfPresent(const char* name, FileHandle* handle, bool* miss
 
 // The effective user's right to add a name to the folder, as the open that creates it checks.
 Outcome ProbeCreate(const char* name) {
-  SendBeforeSeen();
   Folder folder;
   Outcome outcome = OpenFolder(name, &folder);
   CloseFolder(folder);
@@ -270,7 +268,6 @@ Outcome ProbeCreate(const char* name) {
 }
 
 Outcome ProbeWrite(FileHandle handle) {
-  SendBeforeSeen();
   if (handle.refusal != 0) return Failed(handle.refusal, kTransfer);
   return {};
 }
@@ -294,7 +291,6 @@ Outcome ChangeFolder(const std::string& path) {
 }
 
 Outcome ReadAt(FileHandle handle, int64_t offset, char* data, size_t size, size_t* got) {
-  SendBeforeSeen();
   *got = 0;
   while (*got < size) {
     ssize_t n = pread(Descriptor(handle), data + *got, size - *got,
@@ -310,7 +306,6 @@ Outcome ReadAt(FileHandle handle, int64_t offset, char* data, size_t size, size_
 }
 
 Outcome WriteAt(FileHandle handle, int64_t offset, const char* data, size_t size, size_t* put) {
-  SendBeforeSeen();
   ssize_t n;
   do {
     n = pwrite(Descriptor(handle), data, size, static_cast<off_t>(offset));
@@ -323,7 +318,6 @@ Outcome WriteAt(FileHandle handle, int64_t offset, const char* data, size_t size
 }
 
 Outcome FileLength(FileHandle handle, int64_t* length) {
-  SendBeforeSeen();
   struct stat info {};
   if (fstat(Descriptor(handle), &info) != 0) return Failed(errno, kTransfer);
   *length = info.st_size;
@@ -331,7 +325,6 @@ Outcome FileLength(FileHandle handle, int64_t* length) {
 }
 
 Outcome CutFile(FileHandle handle, int64_t length) {
-  SendBeforeSeen();
   int result;
   do {
     result = ftruncate(Descriptor(handle), static_cast<off_t>(length));
@@ -340,7 +333,6 @@ Outcome CutFile(FileHandle handle, int64_t length) {
 }
 
 Outcome SyncFile(FileHandle handle) {
-  SendBeforeSeen();
   int result;
   do {
     result = fdatasync(Descriptor(handle));
@@ -404,7 +396,6 @@ Outcome OpenForTheCommand(const FileHandle& handle, const char* name, int* fd) {
 // flock, not fcntl locks: an fcntl lock belongs to the process and goes with the close of any
 // descriptor of the file, while a flock lock belongs to this one open of it.
 Outcome LockFile(FileHandle handle, int wait_ms, LockState* state) {
-  SendBeforeSeen();
   long waited_ns = 0;
   *state = LockState::kLocked;
   while (flock(Descriptor(handle), LOCK_EX | LOCK_NB) != 0) {
@@ -414,23 +405,21 @@ Outcome LockFile(FileHandle handle, int wait_ms, LockState* state) {
       *state = LockState::kHeldElsewhere;
       return {};
     }
+    // What the screen shows is out while the lock is waited for.
+    if (waited_ns == 0) SendBeforeSeen();
     Pause(kLockPollNanoseconds);
     waited_ns += kLockPollNanoseconds;
   }
   return {};
 }
 
-void UnlockFile(FileHandle handle) {
-  SendBeforeSeen();
-  flock(Descriptor(handle), LOCK_UN);
-}
+void UnlockFile(FileHandle handle) { flock(Descriptor(handle), LOCK_UN); }
 
 // An open file description's read lock, held through a descriptor that the command inherits: it
 // lasts while any process of the command keeps that descriptor, even after this program is
 // gone, and a run that wants the code asks whether a write lock could be had. The file's lock
 // makes the question and the taking one step.
 Outcome LockCode(FileHandle* handle, const char* name, int code, LockState* state) {
-  SendBeforeSeen();
   *state = LockState::kLocked;
   int fd = -1;
   Outcome outcome = OpenForTheCommand(*handle, name, &fd);
@@ -456,7 +445,6 @@ Outcome LockCode(FileHandle* handle, const char* name, int code, LockState* stat
 }
 
 Outcome IsSameFile(FileHandle handle, const char* name, bool* same) {
-  SendBeforeSeen();
   struct stat named {};
   *same = false;
   if (stat(name, &named) != 0) {
@@ -473,7 +461,6 @@ Outcome IsSameFile(FileHandle handle, const char* name, bool* same) {
 // syncfs puts the whole file system on the disk, the command's copy with it where it lies
 // there; without it, sync puts every file system there.
 Outcome SyncFileSystem(FileHandle handle) {
-  SendBeforeSeen();
   if (syncfs(Descriptor(handle)) == 0) return {};
   if (errno != ENOSYS) return Failed(errno, kTransfer);
   sync();
@@ -481,7 +468,6 @@ Outcome SyncFileSystem(FileHandle handle) {
 }
 
 void CloseFile(FileHandle handle) {
-  SendBeforeSeen();
   close(Descriptor(handle));
   if (handle.command_value >= 0) close(static_cast<int>(handle.command_value));
 }

@@ -87,7 +87,6 @@ std::string FolderOf(const char* name) {
 }  // namespace
 
 Outcome OpenSharedFile(const char* name, FileHandle* handle) {
-  SendBeforeSeen();
   HANDLE file = OpenName(name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
   DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
   bool created = false;
@@ -104,7 +103,6 @@ Outcome OpenSharedFile(const char* name, FileHandle* handle) {
 }
 
 Outcome OpenSharedFileIfPresent(const char* name, FileHandle* handle, bool* missing) {
-  SendBeforeSeen();
   HANDLE file = OpenName(name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
   DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
   *missing = error == ERROR_FILE_NOT_FOUND;
@@ -114,7 +112,6 @@ Outcome OpenSharedFileIfPresent(const char* name, FileHandle* handle, bool* miss
 
 // The folder opened for adding a file checks the right that creating one needs.
 Outcome ProbeCreate(const char* name) {
-  SendBeforeSeen();
   HANDLE folder = CreateFileW(Widen(FolderOf(name)).c_str(), FILE_ADD_FILE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -124,13 +121,11 @@ Outcome ProbeCreate(const char* name) {
 }
 
 Outcome ProbeWrite(FileHandle handle) {
-  SendBeforeSeen();
   if (handle.refusal != 0) return Failed(static_cast<DWORD>(handle.refusal), kTransfer);
   return {};
 }
 
 Outcome OpenFileForReading(const char* name, FileHandle* handle, bool* missing) {
-  SendBeforeSeen();
   HANDLE file = OpenName(name, GENERIC_READ, OPEN_EXISTING);
   DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
   *missing = error == ERROR_FILE_NOT_FOUND;
@@ -155,7 +150,6 @@ Outcome ChangeFolder(const std::string& path) {
 }
 
 Outcome ReadAt(FileHandle handle, int64_t offset, char* data, size_t size, size_t* got) {
-  SendBeforeSeen();
   *got = 0;
   while (*got < size) {
     OVERLAPPED at = At(offset + static_cast<int64_t>(*got));
@@ -172,7 +166,6 @@ Outcome ReadAt(FileHandle handle, int64_t offset, char* data, size_t size, size_
 }
 
 Outcome WriteAt(FileHandle handle, int64_t offset, const char* data, size_t size, size_t* put) {
-  SendBeforeSeen();
   OVERLAPPED at = At(offset);
   DWORD n = 0;
   BOOL written = WriteFile(Handle(handle), data, static_cast<DWORD>(size), &n, &at);
@@ -188,7 +181,6 @@ Outcome WriteAt(FileHandle handle, int64_t offset, const char* data, size_t size
 
 // A device keeps no length of its own; it reads as empty.
 Outcome FileLength(FileHandle handle, int64_t* length) {
-  SendBeforeSeen();
   *length = 0;
   if (!IsDiskFile(handle)) return {};
   LARGE_INTEGER size{};
@@ -198,7 +190,6 @@ Outcome FileLength(FileHandle handle, int64_t* length) {
 }
 
 Outcome CutFile(FileHandle handle, int64_t length) {
-  SendBeforeSeen();
   LARGE_INTEGER at{};
   at.QuadPart = length;
   if (!SetFilePointerEx(Handle(handle), at, nullptr, FILE_BEGIN) || !SetEndOfFile(Handle(handle))) {
@@ -209,7 +200,6 @@ Outcome CutFile(FileHandle handle, int64_t length) {
 
 // A device that keeps no data of its own (NUL, a console) has nothing to put on disk.
 Outcome SyncFile(FileHandle handle) {
-  SendBeforeSeen();
   if (!IsDiskFile(handle) || FlushFileBuffers(Handle(handle))) return {};
   return Failed(GetLastError(), kTransfer);
 }
@@ -254,30 +244,28 @@ Outcome TryLockByte(FileHandle handle, DWORD offset, LockState* state) {
 // A lock belongs to this one open of the file, as on POSIX; it is polled so that the wait has
 // a limit, measured by the clock since a Sleep may last longer than asked.
 Outcome LockFile(FileHandle handle, int wait_ms, LockState* state) {
-  SendBeforeSeen();
   ULONGLONG start = GetTickCount64();
-  for (;;) {
+  for (bool waited = false;; waited = true) {
     Outcome outcome = TryLockByte(handle, 0, state);
     if (outcome.error != 0 || *state != LockState::kHeldElsewhere) return outcome;
     if (GetTickCount64() - start >= static_cast<ULONGLONG>(wait_ms)) return {};
+    // What the screen shows is out while the lock is waited for.
+    if (!waited) SendBeforeSeen();
     Sleep(kLockPollMs);
   }
 }
 
 void UnlockFile(FileHandle handle) {
-  SendBeforeSeen();
   OVERLAPPED at = LockByte(0);
   UnlockFileEx(Handle(handle), 0, 1, 0, &at);
 }
 
 Outcome LockCode(FileHandle* handle, const char* /*name*/, int code, LockState* state) {
-  SendBeforeSeen();
   return TryLockByte(*handle, kFirstCodeLockOffset + static_cast<DWORD>(code), state);
 }
 
 // The volume and the file's index name a file, whatever its name.
 Outcome IsSameFile(FileHandle handle, const char* name, bool* same) {
-  SendBeforeSeen();
   *same = false;
   HANDLE named = CreateFileW(Widen(name).c_str(), FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -307,9 +295,6 @@ Outcome IsSameFile(FileHandle handle, const char* name, bool* same) {
 // Only an administrator may flush a whole volume; a copy is its own program's to make durable.
 Outcome SyncFileSystem(FileHandle /*handle*/) { return {}; }
 
-void CloseFile(FileHandle handle) {
-  SendBeforeSeen();
-  CloseHandle(Handle(handle));
-}
+void CloseFile(FileHandle handle) { CloseHandle(Handle(handle)); }
 
 }  // namespace platform

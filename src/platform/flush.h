@@ -7,8 +7,11 @@
 
 namespace platform {
 
-/// Sends the gathered standard output now, for what comes next is seen or waited on; gives the
-/// device failure of standard output met so far, once, which must end the run.
-Outcome SendBeforeSeen();
+/// Sends the gathered standard output now, for what comes next is seen or waited on.
+void SendBeforeSeen();
+
+/// The device failure of standard output met in the sends so far, which must end the run: given
+/// once, to the call that then does not go on.
+Outcome TakeDeviceFailure();
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "error_number.h"
 #include "platform/errors_posix.h"
 #include "platform/flush.h"
 #include "platform/output.h"
@@ -22,21 +23,20 @@ int WriteAll(int fd, const char* data, size_t size) {
   return 0;
 }
 
-// Standard output is gathered here and sent in one write before anything that another program
-// or the user could see or wait for: standard error, the file's calls, the command, the key
-// wait and the end. A device failure met in a send is kept for the next WriteStdout or
-// SendStdout to give.
+// Standard output is gathered here and sent in one write where the flush rule of flush.h says.
+// A device failure met in a send is given once, by the next call that sends.
 constexpr size_t kGatherLimit = 4096;
 char g_gathered[kGatherLimit];
 size_t g_gathered_size = 0;
-int g_output_failure = 0;
-int g_output_refusal = 0;  // errno of the first write refused, whatever its cause
+int g_device_failure = 0;  // the error number of the first device failure met
+bool g_device_failure_given = false;
+int g_refusal = 0;  // errno of the first write refused, whatever its cause
 
 void SendBytes(const char* data, size_t size) {
   // A hardware failure ends the program; a full disk or a closed pipe only loses the bytes.
   int err = WriteAll(STDOUT_FILENO, data, size);
-  if (err != 0 && g_output_refusal == 0) g_output_refusal = err;
-  if (err == EIO && g_output_failure == 0) g_output_failure = ErrorNumberFor(EIO, kTransfer);
+  if (err != 0 && g_refusal == 0) g_refusal = err;
+  if (err == EIO && g_device_failure == 0) g_device_failure = ErrorNumberFor(EIO, kTransfer);
 }
 
 // Copies at most 16 bytes by fixed-size moves, overlapping where the size falls between: the
@@ -62,14 +62,8 @@ void Send() {
   SendBytes(g_gathered, size);
 }
 
-int TakeOutputFailure() {
-  int failure = g_output_failure;
-  g_output_failure = 0;
-  return failure;
-}
-
 // Kept out of line, so that the common piece in WriteStdout saves no registers.
-__attribute__((noinline)) int GatherPiece(const char* data, size_t size) {
+__attribute__((noinline)) void GatherPiece(const char* data, size_t size) {
   if (size > kGatherLimit - g_gathered_size) Send();
   if (size >= kGatherLimit) {
     SendBytes(data, size);
@@ -77,42 +71,49 @@ __attribute__((noinline)) int GatherPiece(const char* data, size_t size) {
     memcpy(g_gathered + g_gathered_size, data, size);
     g_gathered_size += size;
   }
-  return TakeOutputFailure();
 }
 
 }  // namespace
 
-int WriteStdout(const char* data, size_t size) {
-  // The common piece: a few bytes, room for them, and no failure to give.
-  if (size <= 16 && size <= kGatherLimit - g_gathered_size && g_output_failure == 0) {
+void WriteStdout(const char* data, size_t size) {
+  // The common piece: a few bytes, and room for them.
+  if (size <= 16 && size <= kGatherLimit - g_gathered_size) {
     CopySmall(g_gathered + g_gathered_size, data, size);
     g_gathered_size += size;
-    return 0;
+    return;
   }
-  return GatherPiece(data, size);
+  GatherPiece(data, size);
 }
 
 // A terminal wraps only before the character after its last column, so a fitted line of its
 // exact width and its line end stay one line: both kinds of text go out alike.
-int WritePlainStdout(const char* data, size_t size) { return WriteStdout(data, size); }
+void WritePlainStdout(const char* data, size_t size) { WriteStdout(data, size); }
 
-int SendStdout() {
-  Send();
-  return TakeOutputFailure();
+void SendBeforeSeen() { Send(); }
+
+Outcome TakeDeviceFailure() {
+  if (g_device_failure == 0 || g_device_failure_given) return {};
+  g_device_failure_given = true;
+  return {g_device_failure, std::string("standard output: ") + MessageOf(g_device_failure)};
+}
+
+Outcome EndOutput() {
+  SendBeforeSeen();
+  return TakeDeviceFailure();
 }
 
 Outcome StdoutRefusal() {
-  if (g_output_refusal == 0) return {};
-  return Failed(g_output_refusal, kTransfer);
+  if (g_refusal == 0) return {};
+  Outcome refusal = Failed(g_refusal, kTransfer);
+  refusal.reason = "standard output: " + refusal.reason;
+  return refusal;
 }
 
-void WriteStderr(std::string_view text) {
-  Send();
+Outcome WriteStderr(std::string_view text) {
+  SendBeforeSeen();
+  Outcome failure = TakeDeviceFailure();
+  if (failure.error != 0) return failure;
   WriteAll(STDERR_FILENO, text.data(), text.size());
-}
-
-Outcome SendBeforeSeen() {
-  Send();
   return {};
 }
 

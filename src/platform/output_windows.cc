@@ -2,6 +2,7 @@
 #include <string_view>
 #include <vector>
 
+#include "error_number.h"
 #include "platform/flush.h"
 #include "platform/output.h"
 #include "platform/windows_support.h"
@@ -176,10 +177,9 @@ bool IsConsole(HANDLE handle) {
 
 HANDLE Stdout() { return GetStdHandle(STD_OUTPUT_HANDLE); }
 
-// Standard output is gathered here and sent before anything that another program or the user
-// could see or wait for: standard error, the file's calls, the command, the key wait and the
-// end. Each item is converted as it comes, so the bytes are those of one write per item. A
-// device failure met in a send is kept for the next WriteStdout or SendStdout to give.
+// Standard output is gathered here and sent where the flush rule of flush.h says. Each item is
+// converted as it comes, so the bytes are those of one write per item. A device failure met in
+// a send is given once, by the next call that sends.
 namespace {
 
 constexpr size_t kGatherLimit = 4096;
@@ -188,7 +188,8 @@ struct GatheredOutput {
   std::vector<ConsoleItem> console_items;
   std::string stream;  // in the stream's code page
   size_t size = 0;
-  int failure = 0;
+  int device_failure = 0;
+  bool device_failure_given = false;
   DWORD refusal = 0;  // the first refused write, whatever its cause
 };
 
@@ -202,24 +203,14 @@ void Send() {
     DWORD error = WriteBytes(out, g_gathered.stream.data(), g_gathered.stream.size());
     if (g_gathered.refusal == 0) g_gathered.refusal = error;
     int failure = DeviceFailureNumber(error, TransferOn(out) == kCharDeviceTransfer);
-    if (g_gathered.failure == 0) g_gathered.failure = failure;
+    if (g_gathered.device_failure == 0) g_gathered.device_failure = failure;
   }
   g_gathered.console_items.clear();
   g_gathered.stream.clear();
   g_gathered.size = 0;
 }
 
-int TakeOutputFailure() {
-  int failure = g_gathered.failure;
-  g_gathered.failure = 0;
-  return failure;
-}
-
-}  // namespace
-
-namespace {
-
-int Gather(std::string_view bytes, bool fitted) {
+void Gather(std::string_view bytes, bool fitted) {
   if (IsConsole(Stdout())) {
     g_gathered.console_items.push_back({std::string(bytes), fitted});
   } else {
@@ -227,27 +218,39 @@ int Gather(std::string_view bytes, bool fitted) {
   }
   g_gathered.size += bytes.size();
   if (g_gathered.size >= kGatherLimit) Send();
-  return TakeOutputFailure();
 }
 
 }  // namespace
 
-int WriteStdout(const char* data, size_t size) { return Gather({data, size}, true); }
+void WriteStdout(const char* data, size_t size) { Gather({data, size}, true); }
 
-int WritePlainStdout(const char* data, size_t size) { return Gather({data, size}, false); }
+void WritePlainStdout(const char* data, size_t size) { Gather({data, size}, false); }
 
-int SendStdout() {
-  Send();
-  return TakeOutputFailure();
+void SendBeforeSeen() { Send(); }
+
+Outcome TakeDeviceFailure() {
+  if (g_gathered.device_failure == 0 || g_gathered.device_failure_given) return {};
+  g_gathered.device_failure_given = true;
+  int number = g_gathered.device_failure;
+  return {number, std::string("standard output: ") + MessageOf(number)};
+}
+
+Outcome EndOutput() {
+  SendBeforeSeen();
+  return TakeDeviceFailure();
 }
 
 Outcome StdoutRefusal() {
   if (g_gathered.refusal == 0) return {};
-  return Failed(g_gathered.refusal, kTransfer);
+  Outcome refusal = Failed(g_gathered.refusal, kTransfer);
+  refusal.reason = "standard output: " + refusal.reason;
+  return refusal;
 }
 
-void WriteStderr(std::string_view text) {
-  Send();
+Outcome WriteStderr(std::string_view text) {
+  SendBeforeSeen();
+  Outcome failure = TakeDeviceFailure();
+  if (failure.error != 0) return failure;
   HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   if (IsConsole(err)) {
     WriteConsoleText(err, text);
@@ -255,10 +258,6 @@ void WriteStderr(std::string_view text) {
     std::string bytes = InStreamCodePage(text);
     WriteBytes(err, bytes.data(), bytes.size());
   }
-}
-
-Outcome SendBeforeSeen() {
-  Send();
   return {};
 }
 

@@ -217,7 +217,10 @@ Outcome StartFailed(const char* path, int err) {
 Outcome CommandFolderRefusal() { return {}; }
 
 Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
+  *end = CommandEnd{};
   SendBeforeSeen();
+  Outcome failure = TakeDeviceFailure();
+  if (failure.error != 0) return failure;
   const char* path = InterpreterPath();
   WaitSettings settings;
   SettleForTheWait(&settings);

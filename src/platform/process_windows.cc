@@ -135,7 +135,10 @@ void LetTheJobOutlive(HANDLE job) {
 }  // namespace
 
 Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
+  *end = CommandEnd{};
   SendBeforeSeen();
+  Outcome failure = TakeDeviceFailure();
+  if (failure.error != 0) return failure;
   std::wstring path = InterpreterPath();
   std::wstring line = InterpreterLine(path, command);
   STARTUPINFOW startup{};

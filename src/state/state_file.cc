@@ -270,8 +270,6 @@ void CloseStateFile() {
 
 bool TryLockStateFile(int wait_ms) {
   if (!g_state_file.open) RunError(kBadFileNameOrNumber);
-  // What the screen shows is out before any write, and while the lock is waited for.
-  SendOutput();
   platform::LockState state = platform::LockState::kLocked;
   platform::Outcome outcome = platform::LockFile(g_state_file.handle, wait_ms, &state);
   if (outcome.error != 0) Fail(outcome);

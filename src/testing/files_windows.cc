@@ -64,13 +64,13 @@ OutputToFile::OutputToFile(const std::string& path)
     : file(_wopen(platform::Widen(path).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY,
                   _S_IREAD | _S_IWRITE)),
       saved(_dup(1)) {
-  platform::SendStdout();
+  platform::EndOutput();
   _dup2(file, 1);
 }
 
 // The program gathers its output: what it holds goes to the file before the file goes.
 OutputToFile::~OutputToFile() {
-  platform::SendStdout();
+  platform::EndOutput();
   _dup2(saved, 1);
   _close(saved);
   _close(file);

@@ -16,7 +16,7 @@ namespace {
 
 [[noreturn]] void BadClock() {
   // What the run gathered goes out first, as it would before any other line on standard error.
-  SendStdout();
+  EndOutput();
   std::fputs("test clock: set TAVISEL_TEST_CLOCK to \"YYYY-MM-DD hh:mm:ss[.fraction][ +hhmm]\"\n",
              stderr);
   std::exit(125);

@@ -50,7 +50,8 @@ void SendGathered() {
 // Logs the call, lets another program change the file or time pass first where a test says so,
 // and gives the fault chosen for the call, if any; a fault that ends the run ends it here.
 const Fault* Enter(CallKind kind, int64_t offset = 0, std::string bytes = "") {
-  if (kind != CallKind::kClock) SendGathered();
+  // As the real platforms do, what is gathered goes out before the command.
+  if (kind == CallKind::kInterpreter) SendGathered();
   size_t index = g_system.calls.size();
   g_system.calls.push_back({kind, offset, std::move(bytes)});
   for (const FileChange& change : g_system.changes) {
@@ -211,27 +212,25 @@ int StartingColumn() { return 0; }
 
 int TerminalColumnsBeyondBmp() { return 1; }
 
-int WriteStdout(const char* data, size_t size) {
-  g_system.gathered.append(data, size);
-  return 0;
-}
+void WriteStdout(const char* data, size_t size) { g_system.gathered.append(data, size); }
 
-int WritePlainStdout(const char* data, size_t size) { return WriteStdout(data, size); }
+void WritePlainStdout(const char* data, size_t size) { WriteStdout(data, size); }
 
-int SendStdout() {
+Outcome EndOutput() {
   memory_platform::SendGathered();
-  return 0;
+  return {};
 }
 
 Outcome StdoutRefusal() {
   if (!g_system.stdout_full || g_system.stream_writes.empty()) return {};
-  return {kDiskFull, "No space left on device"};
+  return {kDiskFull, "standard output: No space left on device"};
 }
 
-void WriteStderr(std::string_view text) {
+Outcome WriteStderr(std::string_view text) {
   memory_platform::SendGathered();
   g_system.stream_writes.push_back({true, g_system.calls.size(), std::string(text)});
   g_system.err += text;
+  return {};
 }
 
 void WaitForKey() { memory_platform::SendGathered(); }
@@ -323,6 +322,8 @@ Outcome LockFile(FileHandle handle, int wait_ms, LockState* state) {
     if (fault->kind == memory_platform::FaultKind::kCallFails)
       return memory_platform::Failed(*fault);
     *state = fault->lock_state;
+    // A lock held elsewhere is waited for, and what is gathered goes out first.
+    if (*state == LockState::kHeldElsewhere && wait_ms > 0) memory_platform::SendGathered();
     return {};
   }
   memory_platform::CheckOpen(handle);

@@ -60,13 +60,13 @@ void RemoveVariable(const std::string& name) { unsetenv(name.c_str()); }
 
 OutputToFile::OutputToFile(const std::string& path)
     : file(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)), saved(dup(STDOUT_FILENO)) {
-  platform::SendStdout();
+  platform::EndOutput();
   dup2(file, STDOUT_FILENO);
 }
 
 // The program gathers its output: what it holds goes to the file before the file goes.
 OutputToFile::~OutputToFile() {
-  platform::SendStdout();
+  platform::EndOutput();
   dup2(saved, STDOUT_FILENO);
   close(saved);
   close(file);
