@@ -30,6 +30,10 @@
 #   folder   sessions of one document that name the same folder share it, in the order of the
 #            document; the first one finds it new, as above.
 #   path     the path that the output shows for the session's folder, instead of /home/me.
+#   roots    absolute folders that the session names, such as a disk's mount point
+#            (/mnt/backup /home/me): each is made below a folder of the test's own, shared by
+#            the sessions of the same folder, the set-up and the commands name it there, and
+#            the output shows it by its own name again.
 #   clock    the session runs the test build whose clock stands at this local time under the
 #            name tavisel; a set-up line may set TAVISEL_TEST_CLOCK itself for an earlier run.
 #   set-up   a command run by the session's bash before the first "$ " line, output hidden; it
@@ -153,6 +157,7 @@ take_spec() {
     case $key in
       folder) printf '%s\n' "$value" >"$item/folder" ;;
       path) printf '%s\n' "$value" >"$item/path" ;;
+      roots) printf '%s\n' "$value" >"$item/roots" ;;
       clock)
         if [[ $value =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}\ [0-9]{2}:[0-9]{2}:[0-9]{2}$ ]]; then
           printf '%s\n' "$value" >"$item/clock"
@@ -371,6 +376,36 @@ missing_program() {
 session_commands=()
 marker="--- end of an example command $RANDOM$RANDOM ---"
 
+# rerooted TEXT BASE ROOT...: TEXT with each absolute folder ROOT named below BASE, in one pass,
+# so that a root is never looked for inside another one's new name.
+rerooted() {
+  local text=$1 base=$2 root k=0
+  shift 2
+  for root in "$@"; do
+    text=${text//"$root"/$'\001'$k$'\002'}
+    k=$((k + 1))
+  done
+  k=0
+  for root in "$@"; do
+    text=${text//$'\001'$k$'\002'/"$base$root"}
+    k=$((k + 1))
+  done
+  printf '%s' "$text"
+}
+
+# roots_base DIR: sets base to the folder below which the roots of the sessions in DIR are made,
+# the same for every session of DIR. It is short, since a root's new name goes into commands
+# that must fit the program's 124 bytes.
+roots_count=0
+roots_base() {
+  if [[ ! -f $1.roots ]]; then
+    roots_count=$((roots_count + 1))
+    mkdir "$work/r$roots_count"
+    printf '%s' "$work/r$roots_count" >"$1.roots"
+  fi
+  base=$(<"$1.roots")
+}
+
 run_session() {
   local where folder="" clock="" doc first
   where=$(<"$item/where")
@@ -407,16 +442,26 @@ run_session() {
   else
     dir=$(fresh)
   fi
+  local base="" root
+  local -a roots=()
+  if [[ -f $item/roots ]]; then
+    read -r -a roots <"$item/roots"
+    roots_base "$dir"
+    for root in "${roots[@]}"; do
+      [[ $root == /?* ]] || fail "$where: a root that is no absolute folder: $root"
+      mkdir -p "$base$root"
+    done
+  fi
   local script=$work/session.sh setup_failed=$work/setup-failed
   rm -f "$setup_failed"
   {
     printf 'cd %q || exit 1\n' "$dir"
     while IFS= read -r line; do
       printf '{ %s\n} >/dev/null 2>&1 || { printf "%%s" %q >%q; exit 1; }\n' \
-        "$line" "$line" "$setup_failed"
+        "$(rerooted "$line" "$base" "${roots[@]}")" "$line" "$setup_failed"
     done <"$item/setup"
     for command in "${commands[@]}"; do
-      printf '%s\n' "$command"
+      printf '%s\n' "$(rerooted "$command" "$base" "${roots[@]}")"
       printf 'examples_status=$?; printf "\\n%%s\\n" %q; (exit $examples_status)\n' "$marker"
     done
   } >"$script"
@@ -430,6 +475,9 @@ run_session() {
   output=${output%.}
   local shown_path=/home/me
   [[ -f $item/path ]] && shown_path=$(<"$item/path")
+  for root in "${roots[@]}"; do
+    output=${output//"$base$root"/"$root"}
+  done
   output=${output//"$dir"/"$shown_path"}
   if [[ -f $setup_failed ]]; then
     fail "$where: the set-up failed: $(<"$setup_failed")"
