@@ -614,25 +614,41 @@ items() {
   done
 }
 
+# The absolute folders that the documents' jobs name: the backup disk's mount point, and the home
+# of the folder that they save. A check that runs a job takes them below a folder of its own.
+job_roots=(/mnt/backup /home/me)
+
 # Runs a crontab line's command as cron runs a job: /bin/sh -c from /, with HOME and a short PATH
-# only, standard error into "mail". Further arguments go before the command (setpriv, say).
+# only, standard error into "mail", and the documents' absolute folders below HOME. Further
+# arguments go before the command (setpriv, say). With cron_clock set, the job runs at that
+# local time, which the fixed-clock build of the PATH given then reads.
+cron_clock=""
 as_cron() {
   local home=$1 command=$2 path=$3
   shift 3
+  local -a clock=()
+  [[ -n $cron_clock ]] && clock=(TAVISEL_TEST_CLOCK="$cron_clock")
   (cd / && "$@" env -i HOME="$home" LOGNAME=cron SHELL=/bin/sh PATH="$path:/usr/bin:/bin" \
-    /bin/sh -c "$command" 2>>"$home/mail")
+    "${clock[@]}" /bin/sh -c "$(rerooted "$command" "$home" "${job_roots[@]}")" 2>>"$home/mail")
 }
 
-# The folder under ~ that a crontab command works in (backup in "tavisel -C ~/backup ..."), which
-# holds the state file and the log, and the folder under ~ that it saves (docs in "-C ~ docs").
-# A line of one folder per job names others ("-C ~/backup/photos", "-C ~ photos").
+# The folder below the cron home that a crontab command works in, which holds the state file and
+# the log: backup of "tavisel -C ~/backup ...", mnt/backup/docs of "tavisel -C /mnt/backup/docs
+# ...". The folder below the cron home that it saves: docs of tar's "-C ~ docs", home/me/docs of
+# "cp -a /home/me/docs". A line of one folder per job names others ("-C ~/backup/photos").
 job_folder() {
-  local pattern='-C ~/([[:alnum:]_./-]+) '
-  if [[ $1 =~ $pattern ]]; then printf '%s' "${BASH_REMATCH[1]}"; else printf 'backup'; fi
+  local pattern='-C (~/|/)([[:alnum:]_./-]+) '
+  if [[ $1 =~ $pattern ]]; then printf '%s' "${BASH_REMATCH[2]}"; else printf 'backup'; fi
 }
 saved_folder() {
-  local pattern='-C ~ ([[:alnum:]_.-]+)'
-  if [[ $1 =~ $pattern ]]; then printf '%s' "${BASH_REMATCH[1]}"; else printf 'docs'; fi
+  local tar_form='-C ~ ([[:alnum:]_.-]+)' path_form='/home/me/([[:alnum:]_.-]+)'
+  if [[ $1 =~ $tar_form ]]; then
+    printf '%s' "${BASH_REMATCH[1]}"
+  elif [[ $1 =~ $path_form ]]; then
+    printf 'home/me/%s' "${BASH_REMATCH[1]}"
+  else
+    printf 'docs'
+  fi
 }
 
 # cron_home COMMAND: a cron home with the job folder of COMMAND and its saved folder of one file.
@@ -646,14 +662,33 @@ cron_home() {
   printf '%s' "$home"
 }
 
-# A backup line gives --no-create: its first night, before any run by hand, fails with 53,
-# creates no state file and mails why. The run by hand that the documents ask for, the line's
+# job_copies FOLDER SAVED: how many targets in the job folder FOLDER hold a copy of the saved
+# folder, an archive of it or a folder with its file; "none of" when one holds anything else.
+job_copies() {
+  local name=${2##*/} target count=0
+  for target in "$1"/*; do
+    [[ -e $target && $target != */Tavisel.dat && $target != */log ]] || continue
+    if [[ -d $target && $(ls -A "$target") == d.txt ]] || [[ -f $target &&
+      $(tar -tzf "$target" 2>&1 | sort | tr '\n' ' ') == "$name/ $name/d.txt " ]]; then
+      count=$((count + 1))
+    else
+      printf 'none of'
+      return
+    fi
+  done
+  printf '%s' "$count"
+}
+
+# A backup line gives --no-create: its first night, before any run by hand, fails with 53 (the
+# line's status, but for a line that ends in tee, whose status is tee's), creates no state file
+# and mails why. The run by hand that the documents ask for, the line's
 # command without --no-create, begins the rotation and mails that it starts there; the next two
-# nights mail nothing. Three archives of the saved folder lie beside the state file and the log
+# nights mail nothing. Three copies of the saved folder lie beside the state file and the log
 # in the job folder.
 backup_crontab_line() {
-  local where=$1 command=$2 home job saved status=0 log archive archives=0 good=yes refused
+  local where=$1 command=$2 home job saved status=0 log copies good=yes refused refusal=53
   local first_mail by_hand_mail
+  [[ $command == *' | tee -a '* ]] && refusal=0
   if [[ $command != *' --no-create '* ]]; then
     fail "$where: the crontab line does not give --no-create: $command"
     return
@@ -664,7 +699,7 @@ backup_crontab_line() {
   as_cron "$home" "$command" "$work/bin"
   refused=$?
   first_mail=$(<"$home/mail")
-  [[ $refused == 53 && ! -e $home/$job/Tavisel.dat && $first_mail == \
+  [[ $refused == "$refusal" && ! -e $home/$job/Tavisel.dat && $first_mail == \
     "tavisel: no Tavisel.dat in $home/$job; --no-create starts no new rotation" ]] || good=no
   : >"$home/mail"
   as_cron "$home" "${command/ --no-create / }" "$work/bin" || status=$?
@@ -675,20 +710,43 @@ backup_crontab_line() {
   as_cron "$home" "$command" "$work/bin" || status=$?
   as_cron "$home" "$command" "$work/bin" || status=$?
   log=$(tr -d '\r' <"$home/$job/log" 2>/dev/null)
-  for archive in "$home/$job"/*; do
-    [[ $archive == */Tavisel.dat || $archive == */log ]] && continue
-    archives=$((archives + 1))
-    [[ $(tar -tzf "$archive" 2>&1 | sort | tr '\n' ' ') == "$saved/ $saved/d.txt " ]] || good=no
-  done
-  if ((status == 0 && archives == 3)) && [[ $good == yes && ! -s $home/mail &&
+  copies=$(job_copies "$home/$job" "$saved")
+  if [[ $status == 0 && $copies == 3 && $good == yes && ! -s $home/mail &&
     -s $home/$job/Tavisel.dat && $(grep -c '^Command is ' <<<"$log") == 3 ]]; then
     pass "$where: the crontab line: refused before the run by hand, then two quiet nights:" \
-      "state file, log and three archives of ~/$saved in ~/$job"
+      "state file, log and three copies of $saved in $job"
   else
-    fail "$where: the crontab line: refused with $refused, status $status, $archives archives," \
+    fail "$where: the crontab line: refused with $refused, status $status, $copies copies," \
       "first mail: $first_mail, by hand: $by_hand_mail, mail: $(cat "$home/mail"), log: $log"
   fi
+  crontab_failed_night "$where" "$command"
   crontab_mails_the_reason "$where" "$command"
+}
+
+# The same line on a night that fails, its saved folder gone: cron mails why, and the log holds
+# why too exactly where the line also sends standard error there, through tee.
+crontab_failed_night() {
+  local where=$1 command=$2 home job saved mail logged=no both=no
+  home=$(cron_home "$command")
+  job=$(job_folder "$command")
+  saved=$(saved_folder "$command")
+  as_cron "$home" "${command/ --no-create / }" "$work/bin"
+  mv "$home/$saved" "$home/$saved.gone"
+  : >"$home/mail"
+  as_cron "$home" "$command" "$work/bin"
+  mail=$(<"$home/mail")
+  local reason='tavisel: the command ended with exit status [0-9]*; code 2 holds no complete copy'
+  tr -d '\r' <"$home/$job/log" | grep -qx "$reason" && logged=yes
+  [[ $command == *' | tee -a '* ]] && both=yes
+  if grep -qx "$reason" <<<"$mail" && [[ $logged == "$both" ]]; then
+    if [[ $both == yes ]]; then
+      pass "$where: a failed night: cron mails why, and the log holds it too"
+    else
+      pass "$where: a failed night: cron mails why; the log holds the runs only"
+    fi
+  else
+    fail "$where: a failed night: why in the log: $logged (expected $both), mail: $mail"
+  fi
 }
 
 # The same line where a state file of another user was left behind (by a sudo run, say): the
@@ -735,14 +793,16 @@ check_crontab_line() {
   fi
 }
 
+# crontab_command LINE: the command of a crontab line, after its five time fields.
+crontab_command() { printf '%s' "$1" | sed 's/^[^ ]* [^ ]* [^ ]* [^ ]* [^ ]* //'; }
+
 crontab_line() {
   local each found=0
   for each in $(items crontab); do
     found=1
-    local where line command
+    local where command
     where=$(<"$each/where")
-    line=$(<"$each/text")
-    command=$(printf '%s' "$line" | sed 's/^[^ ]* [^ ]* [^ ]* [^ ]* [^ ]* //')
+    command=$(crontab_command "$(<"$each/text")")
     if [[ $command == *"--check"* ]]; then
       check_crontab_line "$where" "$command"
     else
