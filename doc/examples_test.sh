@@ -113,9 +113,9 @@ declare -A not_run=(
   ["tar -xzf build-release/tavisel-1.1.0-Linux-x86_64.tar.gz --strip-components=1 -C ~/.local"]="doc/packaging-check.sh unpacks the tarball this way and runs its binary"
   ["bench/run"]="minutes of measuring with valgrind and hyperfine"
   ["bench/run 200"]="minutes of measuring with valgrind and hyperfine"
-  ["sudo mkdir -p /mnt/backup/docs /etc/systemd/system/tavisel@docs.service.d"]="it changes the machine's folders"
+  ["sudo mkdir /mnt/backup/docs"]="it changes the machine's folders; the recipe's check makes the job's folder below a folder of its own"
+  ["sudo mkdir -p /etc/systemd/system/tavisel@docs.service.d"]="it changes the machine's folders"
   ["sudoedit /etc/systemd/system/tavisel@docs.service.d/job.conf"]="an editor; systemd/units_test.sh runs the job of the drop-in shown"
-  ["sudo tavisel -C /mnt/backup/docs 'tar -czf docs-@.tgz -C /home/me docs'"]="it writes to /mnt/backup as root; systemd/units_test.sh begins the documented job's rotation by hand"
   ["sudo systemctl daemon-reload"]="it needs a running systemd"
   ["sudo systemctl enable --now tavisel@docs.timer"]="it needs a running systemd and the installed units"
   ["systemctl list-timers 'tavisel@*'"]="it needs a running systemd"
@@ -125,6 +125,7 @@ declare -A not_run=(
 # The ones that a check of its own runs, in the test's own build folder.
 declare -A run_by_check=(
   ["cmake --install build-release --strip --prefix ~/.local"]=install_command
+  ["sudo tavisel -C /mnt/backup/docs 'rm -rf set-@ && cp -a /home/me/docs set-@'"]=recipe_by_hand
 )
 
 # ---------------------------------------------------------------------------------------------
@@ -812,6 +813,124 @@ crontab_line() {
   ((found)) || fail "no crontab line found in the documents"
 }
 
+# The recipe over a week, at the fixed clock: its run by hand on the evening of day 0, then every
+# night at 01:30 the crontab line of its job folder, and every morning at 09:00 the check line of
+# the same folder. The check mails nothing after four good nights, when --list shows the five
+# copies; the fifth night fails (its saved folder gone) and the check mails at 09:00; after the
+# next good night it is silent again.
+recipe_nights() {
+  if [[ ! -f $work/recipe_by_hand ]]; then
+    fail "the run by hand that begins the recipe's rotation is no longer in the documents"
+    return
+  fi
+  local where by_hand job each command backup="" check=""
+  where=$(<"$work/recipe_by_hand.where")
+  by_hand=$(<"$work/recipe_by_hand")
+  by_hand=${by_hand%%    #*}
+  by_hand=${by_hand#sudo }
+  job=$(job_folder "$by_hand")
+  for each in $(items crontab); do
+    command=$(crontab_command "$(<"$each/text")")
+    [[ $(job_folder "$command") == "$job" ]] || continue
+    if [[ $command == *--check* ]]; then check=$command; else backup=$command; fi
+  done
+  if [[ -z $backup || -z $check ]]; then
+    fail "$where: no backup and check crontab lines of the recipe's folder /$job"
+    return
+  fi
+  local home saved day problems="" listed
+  home=$(cron_home "$backup")
+  saved=$(saved_folder "$backup")
+  cron_clock='2027-01-10 18:00:00'
+  as_cron "$home" "$by_hand" "$work/dated-bin" >/dev/null || problems+=" the run by hand failed;"
+  for day in 11 12 13 14 15 16; do
+    ((day == 15)) && mv "$home/$saved" "$home/$saved.gone"
+    cron_clock="2027-01-$day 01:30:00"
+    as_cron "$home" "$backup" "$work/dated-bin"
+    ((day == 15)) && mv "$home/$saved.gone" "$home/$saved"
+    : >"$home/mail"
+    cron_clock="2027-01-$day 09:00:00"
+    as_cron "$home" "$check" "$work/dated-bin"
+    if ((day == 15)) && [[ ! -s $home/mail ]]; then
+      problems+=" the check mailed nothing after the failed night;"
+    elif ((day != 15)) && [[ -s $home/mail ]]; then
+      problems+=" the check mailed after the good night of the $day: $(<"$home/mail");"
+    fi
+    if ((day == 14)); then
+      listed=$(cd "$home/$job" && TAVISEL_TEST_CLOCK=$cron_clock "$fixed_clock" --list | cut -f 1,2 |
+        tr '\t\n' '  ')
+      [[ $listed == "5 2027-01-14T01:30 4 2027-01-13T01:30 3 2027-01-12T01:30 2 2027-01-11T01:30 1 2027-01-10T18:00 " ]] ||
+        problems+=" --list after four nights: $listed;"
+    fi
+  done
+  cron_clock=""
+  if [[ -z $problems ]]; then
+    pass "$where: the recipe over six nights: five copies listed after four, the check line" \
+      "silent after each good night and mailing after the one failed night"
+  else
+    fail "$where: the recipe over six nights:$problems"
+  fi
+}
+
+# inode_bytes FOLDER...: the bytes of the distinct files in the FOLDERs, each file counted once
+# however many names it has, as a disk holds them.
+inode_bytes() {
+  find "$@" -type f -printf '%i %s\n' | sort -u | awk '{ bytes += $2 } END { print bytes + 0 }'
+}
+
+# The room of ten copies, with the README's two templates of the recipe, full and linked, each
+# over 55 nights at the fixed clock (all ten codes are in use from run 55 on) of a folder of 50
+# files of 1000 bytes in which one file changed every night. The full copies hold ten times the
+# folder's bytes; the linked ones the folder's bytes once, and the nine older versions of the
+# changed file. The README says so in words.
+copies_room() {
+  local -a templates=()
+  mapfile -t templates < <(grep -x 'rm -rf set-@ && .*' "$root/README.md")
+  local full="" linked="" template
+  for template in "${templates[@]}"; do
+    if [[ $template == *--link-dest* ]]; then linked=$template; else full=$template; fi
+  done
+  if [[ -z $full || -z $linked ]]; then
+    fail "README.md no longer shows the templates of full and of linked copies"
+    return
+  fi
+  local sentence="ten full copies take ten times the folder; ten linked copies take the folder once, plus each older version of a file that changed while they were made."
+  if [[ $(flat "$(<"$root/README.md")") != *"$sentence"* ]]; then
+    fail "README.md does not say what the copies take: $sentence"
+  fi
+  if ! command -v rsync >/dev/null; then
+    skip "rsync is not installed: the room of ten linked copies"
+    return
+  fi
+  local kind dir night file bytes=() copies=()
+  # The two kinds run side by side, since each waits mostly for its processes to start.
+  for kind in full linked; do
+    dir=$work/q-$kind
+    mkdir -p "$dir/home/me/docs" "$dir/job"
+    for file in $(seq 2 50); do printf '%01000d' "$file" >"$dir/home/me/docs/f$file"; done
+    for night in $(seq 1 55); do
+      printf '%01000d' "$((1000 + night))" >"$dir/home/me/docs/f1"
+      # Changed on a day of its own, as rsync's quick check would otherwise see no change.
+      touch -d "2027-01-01 12:00 $night days" "$dir/home/me/docs/f1"
+      (cd "$dir/job" && PATH="$work/dated-bin:$PATH" \
+        TAVISEL_TEST_CLOCK="$(date -d "2027-01-01 01:30 $night days" '+%Y-%m-%d %H:%M:%S')" \
+        tavisel "$(rerooted "${!kind}" "$dir" /home/me)" >/dev/null 2>&1)
+    done &
+  done
+  wait
+  for kind in full linked; do
+    dir=$work/q-$kind
+    copies+=("$(find "$dir/job" -mindepth 1 -maxdepth 1 -type d -name 'set-?' | wc -l)")
+    bytes+=("$(inode_bytes "$dir"/job/set-?)")
+  done
+  if [[ ${copies[*]} == "10 10" && ${bytes[*]} == "$((10 * 50000)) $((50000 + 9 * 1000))" ]]; then
+    pass "README.md: ten full copies hold ten times the folder's bytes, ten linked ones the" \
+      "folder's bytes and nine older versions of the changed file"
+  else
+    fail "README.md: the room of ten copies: ${copies[*]} copies of ${bytes[*]} bytes, full and linked"
+  fi
+}
+
 host_alias() {
   local each found=0
   for each in $(items ssh-config); do
@@ -1008,6 +1127,8 @@ done
 run_commands
 check_output_lines
 crontab_line
+recipe_nights
+copies_room
 host_alias
 at_variable
 install_command
