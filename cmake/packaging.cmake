@@ -22,12 +22,13 @@ set(CPACK_TAVISEL_GIT "${GIT_EXECUTABLE}")
 set(CPACK_TAVISEL_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_reproducible.cmake)
 
-# The pages and pictures that README.md links to, so that its links hold in an unpacked tarball
-# (the Windows zip has a README of its own).
+# The pages, pictures and manual page's source that README.md links to, so that its links hold
+# in an unpacked tarball (the Windows zip has a README of its own).
 set(TAVISEL_LINKED_DOCS
     ${PROJECT_SOURCE_DIR}/doc/design.md ${PROJECT_SOURCE_DIR}/doc/development.md
     ${PROJECT_SOURCE_DIR}/doc/performance.md ${PROJECT_SOURCE_DIR}/doc/windows.md
-    ${PROJECT_SOURCE_DIR}/doc/rotation.svg ${PROJECT_SOURCE_DIR}/doc/rotation-daily.svg)
+    ${PROJECT_SOURCE_DIR}/doc/rotation.svg ${PROJECT_SOURCE_DIR}/doc/rotation-daily.svg
+    ${PROJECT_SOURCE_DIR}/doc/tavisel.1)
 
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/windows_package.cmake)
@@ -41,11 +42,11 @@ if(TAVISEL_PACKAGE)
   add_custom_command(TARGET tavisel POST_BUILD
                      COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:tavisel>
                      VERBATIM)
-  # Debian wants the manual page and the changelog gzipped; -n keeps the file's name and time out
-  # of the bytes, so that two builds give the same file.
+  # Debian wants the manual page, the changelog and a README this large gzipped; -n keeps the
+  # file's name and time out of the bytes, so that two builds give the same file.
   find_program(TAVISEL_GZIP gzip REQUIRED)
   set(package_doc ${CMAKE_CURRENT_BINARY_DIR}/package-doc)
-  foreach(pair "doc/tavisel.1;tavisel.1" "doc/changelog;changelog")
+  foreach(pair "doc/tavisel.1;tavisel.1" "doc/changelog;changelog" "README.md;README.md")
     list(GET pair 0 source)
     list(GET pair 1 name)
     add_custom_command(
@@ -55,11 +56,12 @@ if(TAVISEL_PACKAGE)
       DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${source}
       VERBATIM)
   endforeach()
-  add_custom_target(tavisel_package_doc ALL
-                    DEPENDS ${package_doc}/tavisel.1.gz ${package_doc}/changelog.gz)
+  add_custom_target(tavisel_package_doc ALL DEPENDS ${package_doc}/tavisel.1.gz
+                                                    ${package_doc}/changelog.gz
+                                                    ${package_doc}/README.md.gz)
   install(FILES ${package_doc}/tavisel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/doc/copyright ${package_doc}/changelog.gz
-          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+                ${package_doc}/README.md.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
   # The template units of a job, in the folder of the units that packages ship.
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/systemd/tavisel@.service
                 ${CMAKE_CURRENT_SOURCE_DIR}/systemd/tavisel@.timer
@@ -79,6 +81,15 @@ if(TAVISEL_PACKAGE)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # cpack leaves Depends out, and still succeeds, when it cannot run these; the build stops
+  # first, and the package is checked for its Depends at the end.
+  foreach(tool file dpkg-shlibdeps)
+    find_program(TAVISEL_TOOL_${tool} ${tool})
+    if(NOT TAVISEL_TOOL_${tool})
+      message(FATAL_ERROR "The package's Depends need ${tool}: install file and dpkg-dev.")
+    endif()
+  endforeach()
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/package_depends.cmake)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 else()
   set(CPACK_GENERATOR TGZ)

@@ -751,22 +751,28 @@ crontab_failed_night() {
 }
 
 # The same line where a state file of another user was left behind (by a sudo run, say): the
-# reason reaches the mail, not only the log.
+# reason reaches the mail, not only the log. Root runs the job as nobody; another user has no
+# one to give the file to, and makes it read-only, which the job meets with the same refusal.
 crontab_mails_the_reason() {
   local where=$1 command=$2 home job
-  if ((EUID != 0)) || ! command -v setpriv >/dev/null; then
-    skip "$where: the mail of a failure needs root and setpriv to give the state file away"
+  if ((EUID == 0)) && ! command -v setpriv >/dev/null; then
+    skip "$where: the mail of a failure needs setpriv, as root, to run the job as another user"
     return
   fi
   home=$(cron_home "$command")
   job=$(job_folder "$command")
-  mkdir "$home/bin"
-  cp "$tavisel" "$home/bin/tavisel"
   # A rotation that has begun, in a file that the job's user may only read.
   printf 'v1.1  1   ' >"$home/$job/Tavisel.dat"
-  chown 65534:65534 "$home/$job" "$home/$(saved_folder "$command")"
-  chmod 755 "$work" "$home" "$home/bin" "$home/bin/tavisel"
-  as_cron "$home" "$command" "$home/bin" setpriv --reuid=65534 --regid=65534 --clear-groups --
+  if ((EUID == 0)); then
+    mkdir "$home/bin"
+    cp "$tavisel" "$home/bin/tavisel"
+    chown 65534:65534 "$home/$job" "$home/$(saved_folder "$command")"
+    chmod 755 "$work" "$home" "$home/bin" "$home/bin/tavisel"
+    as_cron "$home" "$command" "$home/bin" setpriv --reuid=65534 --regid=65534 --clear-groups --
+  else
+    chmod 444 "$home/$job/Tavisel.dat"
+    as_cron "$home" "$command" "$work/bin"
+  fi
   local mail
   mail=$(<"$home/mail")
   if [[ $mail == *"tavisel: Tavisel.dat: Permission denied"* ]] &&

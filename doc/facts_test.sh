@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Compares the facts that the documents repeat with their one home in the code: the error
 # messages (src/failure/run_error.cc, numbered in src/error_number.h), the tables from system
-# errors to error numbers (src/platform/posix.cc and windows.cc), the options (the program's
-# --help), the exit statuses (the program's own runs) and the wait for the state file's lock
-# (src/state/state_file.cc). The copies are the Markdown tables of README.md and doc/*.md,
+# errors to error numbers (src/platform/errors_posix.cc and errors_windows.cc), the options (the program's
+# --help), the exit statuses (the program's own runs), the wait for the state file's lock
+# (src/state/state_file.cc) and the tests that skip where they do not run as root (their
+# sources, src/*/*_test.cc). The copies are the Markdown tables of README.md and doc/*.md,
 # found by their header rows wherever they stand, and the lines of doc/tavisel.1 that state the
 # same facts. Any difference fails. Last, every link of those pages to a file of the tree, or
 # to a heading of a page, must lead to one, since pages that move facts between them link where
@@ -146,17 +147,17 @@ documented_mappings() {
                                            if (name == "any other") name = "any-other"
                                            print name, $2, $3 } }' "$1" | sort
 }
-code_mappings "$root/src/platform/posix.cc" kErrnoMappings >"$work/posix"
-code_mappings "$root/src/platform/windows.cc" kSystemErrorMappings >"$work/windows"
+code_mappings "$root/src/platform/errors_posix.cc" kErrnoMappings >"$work/posix"
+code_mappings "$root/src/platform/errors_windows.cc" kSystemErrorMappings >"$work/windows"
 (($(wc -l <"$work/posix") >= 10 && $(wc -l <"$work/windows") >= 10)) \
-  || fail "read too few rows of the tables of posix.cc and windows.cc"
+  || fail "read too few rows of the tables of errors_posix.cc and errors_windows.cc"
 posix_table() {
   documented_mappings "$2" >"$work/documented"
-  same "$1: the errno table of src/platform/posix.cc" "$work/posix" "$work/documented"
+  same "$1: the errno table of src/platform/errors_posix.cc" "$work/posix" "$work/documented"
 }
 windows_table() {
   documented_mappings "$2" >"$work/documented"
-  same "$1: the system error table of src/platform/windows.cc" "$work/windows" \
+  same "$1: the system error table of src/platform/errors_windows.cc" "$work/windows" \
     "$work/documented"
 }
 each_table '| `errno` | Open or create | Read or write |' posix_table
@@ -313,6 +314,22 @@ else
     done
   done
 fi
+# ---------------------------------------------------------------------------------------------
+# The tests that skip where they do not run as root: "SUITE.NAME<037>REASON", from the skips
+# under RunningAsRoot() in the tests' sources, and from the documents' table.
+
+awk '/^TEST(_F)?\(/ { name = $0; sub(/^TEST(_F)?\(/, "", name); sub(/\).*/, "", name)
+                       sub(/, /, ".", name) }
+     /RunningAsRoot\(\)\) GTEST_SKIP\(\) << "/ { split($0, part, "\""); print name "\037" part[2] }' \
+  "$root"/src/*/*_test.cc | sort >"$work/root_skips"
+[[ -s $work/root_skips ]] || fail "found no test that skips where it does not run as root"
+root_skip_table() {
+  awk -F'\037' '{ test = $1; gsub(/`/, "", test); reason = $2; sub(/.*\(`/, "", reason)
+                  sub(/`\)$/, "", reason); print test "\037" reason }' "$2" | sort >"$work/documented"
+  same "$1: the tests skipped as a user other than root" "$work/root_skips" "$work/documented"
+}
+each_table '| Test | Skipped as another user, because |' root_skip_table
+
 # ---------------------------------------------------------------------------------------------
 # The links of README.md and doc/*.md: to a file of the tree, and to a heading of a page, whose
 # anchor is made as the pages' host makes it (lower case, punctuation dropped, blanks as

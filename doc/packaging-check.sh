@@ -6,7 +6,7 @@
 # man tavisel, verifies the systemd units with systemd-analyze where systemd is installed, runs
 # the program and removes the package, which must leave nothing behind. Then
 # builds the tarball of the static release build, unpacks it and runs its binary.
-# Needs root (dpkg -i), dpkg-dev, lintian, man-db, binutils and the git history of the tree.
+# Needs root (dpkg -i), dpkg-dev, file, lintian, man-db, binutils and the git history of the tree.
 # Usage: doc/packaging-check.sh
 set -euo pipefail
 
@@ -29,7 +29,7 @@ fail() {
 }
 
 ((EUID == 0)) || fail "needs root for dpkg -i"
-for tool in cmake cpack dpkg dpkg-deb lintian man readelf git; do
+for tool in cmake cpack dpkg dpkg-deb dpkg-shlibdeps file lintian man readelf git; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
 if dpkg -s tavisel >/dev/null 2>&1; then
@@ -94,6 +94,7 @@ drwxr-xr-x 0/0 @ ./usr/lib/systemd/system/
 drwxr-xr-x 0/0 @ ./usr/share/
 drwxr-xr-x 0/0 @ ./usr/share/doc/
 drwxr-xr-x 0/0 @ ./usr/share/doc/tavisel/
+-rw-r--r-- 0/0 @ ./usr/share/doc/tavisel/README.md.gz
 -rw-r--r-- 0/0 @ ./usr/share/doc/tavisel/changelog.gz
 -rw-r--r-- 0/0 @ ./usr/share/doc/tavisel/copyright
 drwxr-xr-x 0/0 @ ./usr/share/man/
@@ -111,6 +112,7 @@ done
 [[ -n $(dpkg-deb -f "$package" Description) ]] || fail "no Description"
 # dpkg-shlibdeps' versioned dependencies on the C and C++ libraries.
 depends=$(dpkg-deb -f "$package" Depends)
+[[ -n $depends ]] || fail "the package has no Depends"
 for library in libc6 'libstdc\+\+6'; do
   pattern="(^|, )$library \(>= [0-9.]+\)"
   [[ $depends =~ $pattern ]] || fail "Depends is '$depends'"
@@ -128,6 +130,7 @@ sed -n '/^Permission/,$p' "$root/LICENSE" | diff -u - "$work/licence" \
 grep -qx 'Copyright (c) 2026 the tavisel authors' "$root/LICENSE" || fail "LICENSE holder"
 grep -qx 'Copyright: 2026 the tavisel authors' "$doc/copyright" || fail "copyright holder"
 zcat "$doc/changelog.gz" | cmp - "$root/doc/changelog" || fail "changelog.gz"
+zcat "$doc/README.md.gz" | cmp - "$root/README.md" || fail "README.md.gz"
 [[ $(dpkg-parsechangelog -l "$root/doc/changelog" -S Version) == 1.1.0 ]] \
   || fail "the changelog does not start with 1.1.0"
 zcat "$work/root/usr/share/man/man1/tavisel.1.gz" | cmp - "$root/doc/tavisel.1" \
@@ -213,7 +216,8 @@ top=$(basename "$tarball" .tar.gz)
 tar -tzf "$tarball" | grep -v '/$' | sort >"$work/tarball_files"
 for file in bin/tavisel share/doc/tavisel/LICENSE share/doc/tavisel/README.md \
   share/doc/tavisel/doc/{design,development,performance,windows}.md \
-  share/doc/tavisel/doc/rotation{,-daily}.svg share/man/man1/tavisel.1; do
+  share/doc/tavisel/doc/rotation{,-daily}.svg share/doc/tavisel/doc/tavisel.1 \
+  share/man/man1/tavisel.1; do
   echo "$top/$file"
 done | sort >"$work/expected_tarball"
 diff -u "$work/expected_tarball" "$work/tarball_files" || fail "the tarball's files"
@@ -225,6 +229,17 @@ tar -xzf "$tarball" --strip-components=1 -C "$prefix"
 cmp "$prefix/share/doc/tavisel/README.md" "$root/README.md" || fail "the tarball's README"
 cmp "$prefix/share/doc/tavisel/LICENSE" "$root/LICENSE" || fail "the tarball's LICENSE"
 cmp "$prefix/share/man/man1/tavisel.1" "$root/doc/tavisel.1" || fail "the tarball's page"
+# Every link of the shipped pages to a file leads to a file of the unpacked tarball.
+links=0
+while IFS= read -r page; do
+  while IFS= read -r target; do
+    [[ -e $(dirname "$page")/$target ]] || fail "${page#"$prefix"/} links $target, not shipped"
+    links=$((links + 1))
+  done < <(grep -o '](\([^)]*\))' "$page" | sed 's/^](//; s/)$//; s/#.*//' |
+    grep -Ev '^([a-z]+:|$)' || true)
+done < <(find "$prefix" -name '*.md')
+((links > 0)) || fail "no link found in the tarball's pages"
+echo "tarball: the $links links of its pages to files resolve"
 readelf -lW "$prefix/bin/tavisel" >"$work/segments"
 readelf -SW "$prefix/bin/tavisel" >"$work/sections"
 ! grep -Eq 'INTERP|DYNAMIC' "$work/segments" || fail "the tarball's binary is not static"

@@ -250,4 +250,23 @@ TEST(BackupRunCallsTest, CodeInUseNamesThePositionItsCodeCameFrom) {
   }
 }
 
+// Today's date is fixed at start-up: a run that waits for the file's lock across midnight
+// stamps the day it started, with the time it stamps at, and its code's record gets the same.
+TEST(BackupRunCallsTest, RunThatWaitsForTheLockAcrossMidnightStampsTheDayItStarted) {
+  const platform::LocalTime kBeforeMidnight = {2026, 12, 22, 23, 59, 58, 0};
+  const platform::LocalTime kAfterMidnight = {2026, 12, 23, 0, 5, 0, 0};
+  const std::string kStampAfterTheWait = "20080 5   ";
+  StartSystem("");
+  g_system.clock = kBeforeMidnight;
+  RunProgramToEnd({"tavisel", "true @"});
+  size_t first_lock = memory_platform::IndexOfCall("lock");
+
+  StartSystem("");
+  g_system.clock = kBeforeMidnight;
+  g_system.clock_changes = {{first_lock, kAfterMidnight}};
+  EXPECT_EQ(RunProgramToEnd({"tavisel", "true @"}), 0);
+  EXPECT_EQ(g_system.file.substr(10, 10), kStampAfterTheWait);
+  EXPECT_EQ(g_system.file.substr(30, 10), kStampAfterTheWait);
+}
+
 }  // namespace

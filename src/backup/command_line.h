@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/outcome.h"
+#include "platform/process.h"
 
 /// Ends the run with error 5 when the command is longer than the interpreter is given.
 void CheckCommandLength(const std::string& command);

@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/outcome.h"
+#include "platform/process.h"
 #include "testing/failure.h"
 #include "testing/process.h"
 

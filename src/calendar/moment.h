@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/clock.h"
 
 /// A stamp's local date and time: its day number's date with the full year that the day number
 /// reaches (1972 to 2071 for the days of the program's window) and its minutes as hours and

@@ -23,12 +23,8 @@ std::string ClockTextOf(const platform::LocalTime& reading) {
   return JoinClockText(minutes / 60, minutes % 60);
 }
 
-// Read where it is first needed, so that a run that shows and stores no date reads no clock.
-const std::string& TodayDateText() {
-  if (g_today_date_text.empty()) g_today_date_text = DateTextOf(platform::ReadLocalTime());
-  return g_today_date_text;
-}
+void ReadTodayDateText() { g_today_date_text = DateTextOf(platform::ReadLocalTime()); }
 
-void ResetTodayDateText() { g_today_date_text.clear(); }
+const std::string& TodayDateText() { return g_today_date_text; }
 
 std::string NowClockText() { return ClockTextOf(platform::ReadLocalTime()); }

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/clock.h"
 
 /// The DD/MM/YY text of a clock reading's date.
 std::string DateTextOf(const platform::LocalTime& reading);
@@ -12,12 +12,11 @@ std::string DateTextOf(const platform::LocalTime& reading);
 /// the hours become 24 in the last half second of a day.
 std::string ClockTextOf(const platform::LocalTime& reading);
 
-/// Today's date as DD/MM/YY: the clock is read at the first call, and the date is then fixed
-/// for the run.
-const std::string& TodayDateText();
+/// Reads the clock for today's date, which then stays fixed for the run; called at start-up.
+void ReadTodayDateText();
 
-/// Forgets today's date, so that the run that starts reads the clock afresh when it needs it.
-void ResetTodayDateText();
+/// Today's date as DD/MM/YY, as ReadTodayDateText found it.
+const std::string& TodayDateText();
 
 /// Reads the clock and gives the current time as HH:MM.
 std::string NowClockText();

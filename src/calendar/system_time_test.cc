@@ -64,6 +64,7 @@ TEST(SystemTimeTest, LastHalfSecondKeepsTheDayAndShowsHour24) {
 // The clock may pass a minute or midnight between two readings; either side is right.
 TEST(SystemTimeTest, TextsComeFromTheSystemClock) {
   platform::LocalTime before = platform::ReadLocalTime();
+  ReadTodayDateText();
   std::string date_text = TodayDateText();
   std::string clock_text = NowClockText();
   platform::LocalTime after = platform::ReadLocalTime();

@@ -7,7 +7,8 @@
 
 #include "failure/run_error.h"
 #include "number/number_format.h"
-#include "platform/platform.h"
+#include "platform/output.h"
+#include "platform/terminal.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/output.h"
+#include "platform/terminal.h"
 
 namespace {
 

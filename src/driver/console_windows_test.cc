@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "driver/help.h"
-#include "platform/windows_text.h"
+#include "platform/windows_support.h"
 #include "testing/binary.h"
 #include "testing/launcher_windows.h"
 #include "version.h"

@@ -17,7 +17,11 @@
 #include "history/freshness.h"
 #include "history/history.h"
 #include "history/listing.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/outcome.h"
+#include "platform/output.h"
+#include "platform/process.h"
+#include "platform/terminal.h"
 #include "state/state_file.h"
 #include "version.h"
 
@@ -79,8 +83,11 @@ void OpenStateFileToReadAll() {
   ReadRecordsAhead();
 }
 
-// Start-up in the design's order, then the mode that the command text chooses.
+// Start-up in the design's order, then the mode that the command text chooses. Today's date is
+// fixed before the state file is opened, so a run that waits for its lock across midnight
+// stamps the day it started; the usage screen shows no date and reads no clock.
 int RunDesignedMode(const std::string& command_text, bool no_create) {
+  if (!command_text.empty()) ReadTodayDateText();
   // A backup run whose command would run in another folder creates and writes nothing.
   if (!command_text.empty() && !IsHistoryCommand(command_text)) CheckCommandFolder();
   if (no_create) {
@@ -248,7 +255,6 @@ void RunProgram(int argc, char** argv) {
     WriteReportWithoutMemory(kOutOfMemory);
     ProgramEnd(kOutOfMemory);
   }
-  ResetTodayDateText();
   Options options;
   int status;
   try {

@@ -258,13 +258,18 @@ TEST(DriverCallsTest, OutputGoesOutBeforeEachCallAndEachPlainLine) {
             "]",
         "err [tavisel: Tavisel.dat: another program holds its lock\n]", "close"}},
   };
+  g_system = MemorySystem{};
+  g_system.file = kStartFile;
+  g_system.clock = kClock;
+  RunProgramToEnd({"tavisel", "true @"});
+  size_t first_lock = memory_platform::IndexOfCall("lock");
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     g_system = MemorySystem{};
     g_system.file = c.file_exists ? kStartFile : "";
     g_system.file_exists = c.file_exists;
     g_system.clock = kClock;
-    if (c.lock_held) g_system.faults = {{1, FaultKind::kError}};
+    if (c.lock_held) g_system.faults = {{first_lock, FaultKind::kError}};
     RunProgramToEnd({"tavisel", "true @"});
     std::vector<std::string> texts = memory_platform::CallAndStreamTexts();
     ASSERT_GE(texts.size(), c.expected.size());

@@ -13,8 +13,9 @@
 
 #include "driver/help.h"
 #include "driver/options.h"
-#include "platform/platform.h"
-#include "platform/windows_text.h"
+#include "platform/files.h"
+#include "platform/outcome.h"
+#include "platform/windows_support.h"
 #include "testing/binary.h"
 #include "testing/launcher_windows.h"
 

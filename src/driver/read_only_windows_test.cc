@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/windows_text.h"
+#include "platform/windows_support.h"
 #include "testing/binary.h"
 #include "testing/launcher_windows.h"
 

@@ -1,7 +1,7 @@
 #include "failure/diagnostics.h"
 
 #include "failure/run_error.h"
-#include "platform/platform.h"
+#include "platform/output.h"
 
 // The line comes after the output before it, and only where that output went out.
 void Diagnose(const std::string& text) {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "failure/memory_reserve.h"
-#include "platform/platform.h"
+#include "platform/output.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "console/console_writer.h"
 #include "failure/diagnostics.h"
 #include "history/listing.h"
-#include "platform/platform.h"
+#include "platform/terminal.h"
 
 namespace {
 

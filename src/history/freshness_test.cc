@@ -84,6 +84,8 @@ TEST(FreshnessTest, NewestCompleteCopyAgainstTheLimit) {
        "OK: newest complete copy is code 0, 22/12/26 00:00, 10 hours old", 0},
       {"negative minutes are no copy", true, StateFile({"20080 -5   "}), "1d",
        "STALE: no complete copy", 1},
+      {"minutes never written are no copy", true, StateFile({"20080     "}), "1d",
+       "STALE: no complete copy", 1},
   };
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.name);

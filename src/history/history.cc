@@ -21,11 +21,14 @@ CodeStamp StampOfDay(double day, int code) {
   return stamp;
 }
 
-// A record without a stamp that is not already in its reset form, given the day its record
-// reads as. A day of 0 means no stamp: on purpose the day alone decides, so that a stamp at
-// 00:00 is kept (doc/design.md). A record in its reset form is left as it is, so that a report
-// on a file of stamps and reset records writes nothing, and so runs on a file that its user may
-// only read.
+// The day of the buffer's stamp, or 0 where it holds none. A day of 0 means no stamp, and so
+// do minutes never written (a file cut inside the record); on purpose minutes that read as 0
+// do not, so that a stamp at 00:00 is kept (doc/design.md).
+double StampDay() { return IsUnwrittenField(Field::kB) ? 0 : ParseNumber(FieldA()); }
+
+// A record without a stamp that is not already in its reset form, given the day of its stamp.
+// A record in its reset form is left as it is, so that a report on a file of stamps and reset
+// records writes nothing, and so runs on a file that its user may only read.
 bool NeedsReset(double day) { return day == 0 && !HoldsNeverUsedFields(); }
 
 // A record without a stamp is rewritten with zero stamps; under the lock it is read again
@@ -33,11 +36,11 @@ bool NeedsReset(double day) { return day == 0 && !HoldsNeverUsedFields(); }
 CodeStamp LoadEntry(int code) {
   int32_t record = CodeRecord(code);
   ReadRecord(record);
-  double day = ParseNumber(FieldA());
+  double day = StampDay();
   if (!NeedsReset(day)) return StampOfDay(day, code);
   LockStateFile();
   ReadRecord(record);
-  if (NeedsReset(ParseNumber(FieldA()))) {
+  if (NeedsReset(StampDay())) {
     SetNeverUsedFields();
     WriteRecord(record);
   }
@@ -103,7 +106,7 @@ void SortHistory(CodeStamp* entries, int count) {
   }
 }
 
-CodeStamp StampInBuffer(int code) { return StampOfDay(ParseNumber(FieldA()), code); }
+CodeStamp StampInBuffer(int code) { return StampOfDay(StampDay(), code); }
 
 // On purpose a day of 0 alone means no stamp, so that 00:00 is listed; minutes below 0 are not
 // listed, as the design's test on the minutes gives (doc/design.md).

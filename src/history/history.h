@@ -13,7 +13,8 @@ struct CodeStamp {
   int code = 0;
 };
 
-/// The stamp that the record buffer holds, as the record of `code`.
+/// The stamp that the record buffer holds, as the record of `code`; a day of 0 where its
+/// minutes were never written.
 CodeStamp StampInBuffer(int code);
 
 /// True when a stamp stands for a complete copy: a day other than 0 and minutes that are not

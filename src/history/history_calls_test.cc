@@ -121,4 +121,22 @@ TEST(HistoryCallsTest, StampWrittenBeforeAResetIsKeptWithoutLocks) {
   EXPECT_NE(g_system.out.find("Backup 3 at 10:15"), std::string::npos);
 }
 
+// Today's date is fixed at start-up, before the state file is opened: a report that reaches
+// its lines after midnight still counts the day it started as today, as its header did.
+TEST(HistoryCallsTest, DayOfTheReportIsTheDayItStarted) {
+  std::string file = ControlRecord(" 1   ") + kStamp + kZeros + "20080 1380";
+  StartHistory(file);
+  g_system.clock = {2026, 12, 22, 23, 59, 58, 0};
+  RunProgramToEnd({"tavisel", "/HISTORY"});
+  size_t open = memory_platform::IndexOfCall("open Tavisel.dat");
+
+  StartHistory(file);
+  g_system.clock = {2026, 12, 22, 23, 59, 58, 0};
+  g_system.clock_changes = {{open, {2026, 12, 23, 0, 5, 0, 0}}};
+  EXPECT_EQ(RunProgramToEnd({"tavisel", "/HISTORY"}), 0);
+  EXPECT_NE(g_system.out.find("Backup 1 at 23:00 on 22/12/26 is-1375 Minutes Old"),
+            std::string::npos)
+      << g_system.out;
+}
+
 }  // namespace

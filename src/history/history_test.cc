@@ -114,6 +114,36 @@ TEST(HistoryTest, NegativeMinutesAreNotListedNorReset) {
   EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), StateFile(" 7615 540 ", codes));
 }
 
+// Minutes never written (zero bytes where a file was cut inside the record, or blanks) leave
+// no stamp, whatever the day: the record is reset as one never written, while a stamp written
+// at 00:00 beside it is listed.
+TEST(HistoryTest, MinutesNeverWrittenAreNoStampAndAreReset) {
+  std::vector<std::string> codes(10, kReset);
+  codes[4] = " 7615 0   ";
+  codes[9] = " 7615 600 ";
+  const std::string kFile = StateFile(" 7615 540 ", codes);
+  const struct {
+    const char* name;
+    std::string file;
+    size_t at;  // where the record of the code without a stamp starts
+  } cases[] = {
+      {"zero bytes", std::string(kFile).replace(50, 10, std::string(" 7615") + kZeros.substr(5)),
+       50},
+      {"blanks", std::string(kFile).replace(50, 10, " 7615     "), 50},
+      {"a file cut after the day", kFile.substr(0, 115), 110},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir.File("Tavisel.dat"), c.file);
+    std::string output = History(dir, "1992-11-05 10:15:00").output;
+    EXPECT_EQ(output.find("Backup " + std::to_string((c.at - 20) / 10) + " "), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("Backup 4 at 00:00 on 05/11/92 is 10 Hours Old"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir.File("Tavisel.dat")), std::string(kFile).replace(c.at, 10, kReset));
+  }
+}
+
 TEST(HistoryTest, EqualStampsListInCodeOrder) {
   TempDir dir;
   std::vector<std::string> codes(10, kReset);

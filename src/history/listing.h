@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "history/history.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
 #include "state/state_file.h"
 
 /// A complete copy: its code's stamp, the stamp's local date and time, and its moment.

@@ -100,6 +100,12 @@ const ListCase kCases[] = {
     {"list an empty file", "", {"--list"}, "", kNoRotation, 3},
     {"list a file that only a history report wrote", kOnlyResets, {"--list"}, "", kNoRotation, 3},
     {"list no complete copy", StateFile({kZeros, "20108 -1  "}), {"--list"}, "", kNoCopy, 1},
+    {"list no copy whose minutes were never written",
+     StateFile({"20108     ", std::string("20108") + kZeros.substr(5)}),
+     {"--list"},
+     "",
+     kNoCopy,
+     1},
     {"pick 0 is the newest, the lower code of a tie", kMany, {"--pick", "0"}, "0\n", "", 0},
     {"pick at the exact minute of the age", kMany, {"--pick", "75m"}, "0\n", "", 0},
     {"pick a minute older", kMany, {"--pick", "76m"}, "6\n", "", 0},
@@ -208,6 +214,8 @@ TEST(ListingTest, MissingOrUnreadableFileIsStatusThree) {
       EXPECT_EQ(result.status, 3);
       EXPECT_EQ(Exists(path), c.file);
       if (c.file) {
+        // Read back by its owner, who may not read it either unless that is root.
+        std::filesystem::permissions(path, perms::owner_read);
         EXPECT_EQ(ReadFile(path), c.content);
       }
     }

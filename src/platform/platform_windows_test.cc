@@ -10,8 +10,9 @@
 #include <string>
 
 #include "error_number.h"
-#include "platform/platform.h"
-#include "platform/windows_text.h"
+#include "platform/files.h"
+#include "platform/outcome.h"
+#include "platform/windows_support.h"
 #include "testing/binary.h"
 
 namespace {

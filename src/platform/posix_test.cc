@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/outcome.h"
 #include "testing/binary.h"
 #include "testing/process.h"
 
@@ -219,8 +220,7 @@ TEST(PosixTest, KeyPromptOnATerminalThatHangsUpEndsWithTheReportsStatus) {
   EXPECT_EQ(testing_support::RunOnTerminal(alone.path, RunOptions{}, kHangUp).status, 75);
   TempDir dir;
   RunOptions in_a_shell = FailingRunInAShell(dir, "");
-  in_a_shell.args[1] =
-      "trap '' HUP; (trap - HUP; exec \"$0\"); echo $? >status";
+  in_a_shell.args[1] = "trap '' HUP; (trap - HUP; exec \"$0\"); echo $? >status";
   testing_support::RunOnTerminal(dir.path, in_a_shell, kHangUp);
   for (int tries = 0; tries < 100 && ReadFile(dir.File("status")).empty(); ++tries) usleep(20000);
   EXPECT_EQ(ReadFile(dir.File("status")), "75\n");

@@ -7,7 +7,8 @@
 #include "failure/diagnostics.h"
 #include "failure/run_error.h"
 #include "number/number_format.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/outcome.h"
 
 const char kStateFileName[] = "Tavisel.dat";
 
@@ -437,3 +438,11 @@ bool HoldsNeverUsedFields() {
 }
 
 bool HoldsNeverWrittenRecord() { return IsNeverWritten(g_state_file.record_buffer); }
+
+bool IsUnwrittenField(Field field) {
+  const char* start = FieldStart(field);
+  for (size_t i = 0; i < kFieldLength; ++i) {
+    if (start[i] != '\0' && start[i] != ' ') return false;
+  }
+  return true;
+}

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/outcome.h"
 
 /// The state file's name, in the current folder.
 extern const char kStateFileName[];
@@ -157,3 +157,7 @@ bool HoldsNeverUsedFields();
 
 /// True when the buffer holds ten zero bytes, as a record that was never written reads.
 bool HoldsNeverWrittenRecord();
+
+/// True when a field holds only zero bytes and blanks, as one never written does; a number
+/// written there, 0 included, always leaves a digit.
+bool IsUnwrittenField(Field field);

@@ -12,8 +12,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/platform.h"
-#include "platform/windows_text.h"
+#include "platform/output.h"
+#include "platform/windows_support.h"
 #include "testing/binary.h"
 #include "testing/process.h"
 

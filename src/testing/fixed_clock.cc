@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/output.h"
 
 namespace platform {
 

@@ -47,14 +47,17 @@ void SendGathered() {
   g_system.gathered.clear();
 }
 
-// Logs the call, lets another program change the file first where a test says so, and gives
-// the fault chosen for the call, if any; a fault that ends the run ends it here.
+// Logs the call, lets another program change the file or time pass first where a test says so,
+// and gives the fault chosen for the call, if any; a fault that ends the run ends it here.
 const Fault* Enter(CallKind kind, int64_t offset = 0, std::string bytes = "") {
   if (kind != CallKind::kClock) SendGathered();
   size_t index = g_system.calls.size();
   g_system.calls.push_back({kind, offset, std::move(bytes)});
   for (const FileChange& change : g_system.changes) {
     if (change.call == index) g_system.file = change.file;
+  }
+  for (const ClockChange& change : g_system.clock_changes) {
+    if (change.call == index) g_system.clock = change.clock;
   }
   for (const Fault& fault : g_system.faults) {
     if (fault.call != index) continue;

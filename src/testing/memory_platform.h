@@ -1,10 +1,10 @@
 // An operating system in memory under the whole program, for the in-process tests and the fuzz
-// harnesses: one file, a clock that stands still, standard output and error in strings, and an
-// interpreter that only takes note of the command. Every call on the file, its lock, the
-// interpreter and the clock is logged in order, and so is where each write of the two streams
-// fell among them (standard output is gathered and sent as on a real system), and any one of them
-// can be made to fail or to end the run there, as if the process had been killed. Link it instead
-// of the real platform.
+// harnesses: one file, a clock that stands still unless a test moves it, standard output and error
+// in strings, and an interpreter that only takes note of the command. Every call on the file, its
+// lock, the interpreter and the clock is logged in order, and so is where each write of the two
+// streams fell among them (standard output is gathered and sent as on a real system), and any one
+// of them can be made to fail or to end the run there, as if the process had been killed. Link it
+// instead of the real platform.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "error_number.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/outcome.h"
+#include "platform/process.h"
 
 namespace memory_platform {
 
@@ -73,6 +76,13 @@ struct FileChange {
   std::string file;
 };
 
+/// The clock that every reading gives from the call at index `call` on, as if time had passed
+/// while that call waited.
+struct ClockChange {
+  size_t call = 0;
+  platform::LocalTime clock;
+};
+
 /// One write that reached standard output or standard error, and where it fell among the calls.
 struct StreamWrite {
   bool to_stderr = false;
@@ -91,6 +101,7 @@ struct MemorySystem {
   platform::Outcome command_folder_refusal;  ///< why no command can run in the current folder
   std::vector<Fault> faults;
   std::vector<FileChange> changes;
+  std::vector<ClockChange> clock_changes;
 
   std::vector<Call> calls;                 ///< every logged call, in order
   std::string out;                         ///< everything sent to standard output

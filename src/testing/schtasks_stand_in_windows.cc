@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/windows_text.h"
+#include "platform/windows_support.h"
 #include "testing/launcher_windows.h"
 
 int wmain(int argc, wchar_t** argv) {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/windows_text.h"
+#include "platform/windows_support.h"
 #include "testing/launcher_windows.h"
 
 int wmain(int argc, wchar_t** argv) {

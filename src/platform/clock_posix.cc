@@ -1,7 +1,7 @@
 // The system clock, in a source of its own so that a test build can link a set clock instead.
 #include <time.h>
 
-#include "platform/platform.h"
+#include "platform/clock.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 #endif
 #include <windows.h>
 
-#include "platform/platform.h"
+#include "platform/clock.h"
 
 namespace platform {
 
