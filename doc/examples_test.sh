@@ -30,6 +30,10 @@
 #   folder   sessions of one document that name the same folder share it, in the order of the
 #            document; the first one finds it new, as above.
 #   path     the path that the output shows for the session's folder, instead of /home/me.
+#   roots    absolute folders that the session names, such as a disk's mount point
+#            (/mnt/backup /home/me): each is made below a folder of the test's own, shared by
+#            the sessions of the same folder, the set-up and the commands name it there, and
+#            the output shows it by its own name again.
 #   clock    the session runs the test build whose clock stands at this local time under the
 #            name tavisel; a set-up line may set TAVISEL_TEST_CLOCK itself for an earlier run.
 #   set-up   a command run by the session's bash before the first "$ " line, output hidden; it
@@ -109,9 +113,9 @@ declare -A not_run=(
   ["tar -xzf build-release/tavisel-1.1.0-Linux-x86_64.tar.gz --strip-components=1 -C ~/.local"]="doc/packaging-check.sh unpacks the tarball this way and runs its binary"
   ["bench/run"]="minutes of measuring with valgrind and hyperfine"
   ["bench/run 200"]="minutes of measuring with valgrind and hyperfine"
-  ["sudo mkdir -p /mnt/backup/docs /etc/systemd/system/tavisel@docs.service.d"]="it changes the machine's folders"
+  ["sudo mkdir /mnt/backup/docs"]="it changes the machine's folders; the recipe's check makes the job's folder below a folder of its own"
+  ["sudo mkdir -p /etc/systemd/system/tavisel@docs.service.d"]="it changes the machine's folders"
   ["sudoedit /etc/systemd/system/tavisel@docs.service.d/job.conf"]="an editor; systemd/units_test.sh runs the job of the drop-in shown"
-  ["sudo tavisel -C /mnt/backup/docs 'tar -czf docs-@.tgz -C /home/me docs'"]="it writes to /mnt/backup as root; systemd/units_test.sh begins the documented job's rotation by hand"
   ["sudo systemctl daemon-reload"]="it needs a running systemd"
   ["sudo systemctl enable --now tavisel@docs.timer"]="it needs a running systemd and the installed units"
   ["systemctl list-timers 'tavisel@*'"]="it needs a running systemd"
@@ -121,6 +125,7 @@ declare -A not_run=(
 # The ones that a check of its own runs, in the test's own build folder.
 declare -A run_by_check=(
   ["cmake --install build-release --strip --prefix ~/.local"]=install_command
+  ["sudo tavisel -C /mnt/backup/docs 'rm -rf set-@ && cp -a /home/me/docs set-@'"]=recipe_by_hand
 )
 
 # ---------------------------------------------------------------------------------------------
@@ -153,6 +158,7 @@ take_spec() {
     case $key in
       folder) printf '%s\n' "$value" >"$item/folder" ;;
       path) printf '%s\n' "$value" >"$item/path" ;;
+      roots) printf '%s\n' "$value" >"$item/roots" ;;
       clock)
         if [[ $value =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}\ [0-9]{2}:[0-9]{2}:[0-9]{2}$ ]]; then
           printf '%s\n' "$value" >"$item/clock"
@@ -371,6 +377,36 @@ missing_program() {
 session_commands=()
 marker="--- end of an example command $RANDOM$RANDOM ---"
 
+# rerooted TEXT BASE ROOT...: TEXT with each absolute folder ROOT named below BASE, in one pass,
+# so that a root is never looked for inside another one's new name.
+rerooted() {
+  local text=$1 base=$2 root k=0
+  shift 2
+  for root in "$@"; do
+    text=${text//"$root"/$'\001'$k$'\002'}
+    k=$((k + 1))
+  done
+  k=0
+  for root in "$@"; do
+    text=${text//$'\001'$k$'\002'/"$base$root"}
+    k=$((k + 1))
+  done
+  printf '%s' "$text"
+}
+
+# roots_base DIR: sets base to the folder below which the roots of the sessions in DIR are made,
+# the same for every session of DIR. It is short, since a root's new name goes into commands
+# that must fit the program's 124 bytes.
+roots_count=0
+roots_base() {
+  if [[ ! -f $1.roots ]]; then
+    roots_count=$((roots_count + 1))
+    mkdir "$work/r$roots_count"
+    printf '%s' "$work/r$roots_count" >"$1.roots"
+  fi
+  base=$(<"$1.roots")
+}
+
 run_session() {
   local where folder="" clock="" doc first
   where=$(<"$item/where")
@@ -407,16 +443,26 @@ run_session() {
   else
     dir=$(fresh)
   fi
+  local base="" root
+  local -a roots=()
+  if [[ -f $item/roots ]]; then
+    read -r -a roots <"$item/roots"
+    roots_base "$dir"
+    for root in "${roots[@]}"; do
+      [[ $root == /?* ]] || fail "$where: a root that is no absolute folder: $root"
+      mkdir -p "$base$root"
+    done
+  fi
   local script=$work/session.sh setup_failed=$work/setup-failed
   rm -f "$setup_failed"
   {
     printf 'cd %q || exit 1\n' "$dir"
     while IFS= read -r line; do
       printf '{ %s\n} >/dev/null 2>&1 || { printf "%%s" %q >%q; exit 1; }\n' \
-        "$line" "$line" "$setup_failed"
+        "$(rerooted "$line" "$base" "${roots[@]}")" "$line" "$setup_failed"
     done <"$item/setup"
     for command in "${commands[@]}"; do
-      printf '%s\n' "$command"
+      printf '%s\n' "$(rerooted "$command" "$base" "${roots[@]}")"
       printf 'examples_status=$?; printf "\\n%%s\\n" %q; (exit $examples_status)\n' "$marker"
     done
   } >"$script"
@@ -430,6 +476,9 @@ run_session() {
   output=${output%.}
   local shown_path=/home/me
   [[ -f $item/path ]] && shown_path=$(<"$item/path")
+  for root in "${roots[@]}"; do
+    output=${output//"$base$root"/"$root"}
+  done
   output=${output//"$dir"/"$shown_path"}
   if [[ -f $setup_failed ]]; then
     fail "$where: the set-up failed: $(<"$setup_failed")"
@@ -566,25 +615,41 @@ items() {
   done
 }
 
+# The absolute folders that the documents' jobs name: the backup disk's mount point, and the home
+# of the folder that they save. A check that runs a job takes them below a folder of its own.
+job_roots=(/mnt/backup /home/me)
+
 # Runs a crontab line's command as cron runs a job: /bin/sh -c from /, with HOME and a short PATH
-# only, standard error into "mail". Further arguments go before the command (setpriv, say).
+# only, standard error into "mail", and the documents' absolute folders below HOME. Further
+# arguments go before the command (setpriv, say). With cron_clock set, the job runs at that
+# local time, which the fixed-clock build of the PATH given then reads.
+cron_clock=""
 as_cron() {
   local home=$1 command=$2 path=$3
   shift 3
+  local -a clock=()
+  [[ -n $cron_clock ]] && clock=(TAVISEL_TEST_CLOCK="$cron_clock")
   (cd / && "$@" env -i HOME="$home" LOGNAME=cron SHELL=/bin/sh PATH="$path:/usr/bin:/bin" \
-    /bin/sh -c "$command" 2>>"$home/mail")
+    "${clock[@]}" /bin/sh -c "$(rerooted "$command" "$home" "${job_roots[@]}")" 2>>"$home/mail")
 }
 
-# The folder under ~ that a crontab command works in (backup in "tavisel -C ~/backup ..."), which
-# holds the state file and the log, and the folder under ~ that it saves (docs in "-C ~ docs").
-# A line of one folder per job names others ("-C ~/backup/photos", "-C ~ photos").
+# The folder below the cron home that a crontab command works in, which holds the state file and
+# the log: backup of "tavisel -C ~/backup ...", mnt/backup/docs of "tavisel -C /mnt/backup/docs
+# ...". The folder below the cron home that it saves: docs of tar's "-C ~ docs", home/me/docs of
+# "cp -a /home/me/docs". A line of one folder per job names others ("-C ~/backup/photos").
 job_folder() {
-  local pattern='-C ~/([[:alnum:]_./-]+) '
-  if [[ $1 =~ $pattern ]]; then printf '%s' "${BASH_REMATCH[1]}"; else printf 'backup'; fi
+  local pattern='-C (~/|/)([[:alnum:]_./-]+) '
+  if [[ $1 =~ $pattern ]]; then printf '%s' "${BASH_REMATCH[2]}"; else printf 'backup'; fi
 }
 saved_folder() {
-  local pattern='-C ~ ([[:alnum:]_.-]+)'
-  if [[ $1 =~ $pattern ]]; then printf '%s' "${BASH_REMATCH[1]}"; else printf 'docs'; fi
+  local tar_form='-C ~ ([[:alnum:]_.-]+)' path_form='/home/me/([[:alnum:]_.-]+)'
+  if [[ $1 =~ $tar_form ]]; then
+    printf '%s' "${BASH_REMATCH[1]}"
+  elif [[ $1 =~ $path_form ]]; then
+    printf 'home/me/%s' "${BASH_REMATCH[1]}"
+  else
+    printf 'docs'
+  fi
 }
 
 # cron_home COMMAND: a cron home with the job folder of COMMAND and its saved folder of one file.
@@ -598,14 +663,33 @@ cron_home() {
   printf '%s' "$home"
 }
 
-# A backup line gives --no-create: its first night, before any run by hand, fails with 53,
-# creates no state file and mails why. The run by hand that the documents ask for, the line's
+# job_copies FOLDER SAVED: how many targets in the job folder FOLDER hold a copy of the saved
+# folder, an archive of it or a folder with its file; "none of" when one holds anything else.
+job_copies() {
+  local name=${2##*/} target count=0
+  for target in "$1"/*; do
+    [[ -e $target && $target != */Tavisel.dat && $target != */log ]] || continue
+    if [[ -d $target && $(ls -A "$target") == d.txt ]] || [[ -f $target &&
+      $(tar -tzf "$target" 2>&1 | sort | tr '\n' ' ') == "$name/ $name/d.txt " ]]; then
+      count=$((count + 1))
+    else
+      printf 'none of'
+      return
+    fi
+  done
+  printf '%s' "$count"
+}
+
+# A backup line gives --no-create: its first night, before any run by hand, fails with 53 (the
+# line's status, but for a line that ends in tee, whose status is tee's), creates no state file
+# and mails why. The run by hand that the documents ask for, the line's
 # command without --no-create, begins the rotation and mails that it starts there; the next two
-# nights mail nothing. Three archives of the saved folder lie beside the state file and the log
+# nights mail nothing. Three copies of the saved folder lie beside the state file and the log
 # in the job folder.
 backup_crontab_line() {
-  local where=$1 command=$2 home job saved status=0 log archive archives=0 good=yes refused
+  local where=$1 command=$2 home job saved status=0 log copies good=yes refused refusal=53
   local first_mail by_hand_mail
+  [[ $command == *' | tee -a '* ]] && refusal=0
   if [[ $command != *' --no-create '* ]]; then
     fail "$where: the crontab line does not give --no-create: $command"
     return
@@ -616,7 +700,7 @@ backup_crontab_line() {
   as_cron "$home" "$command" "$work/bin"
   refused=$?
   first_mail=$(<"$home/mail")
-  [[ $refused == 53 && ! -e $home/$job/Tavisel.dat && $first_mail == \
+  [[ $refused == "$refusal" && ! -e $home/$job/Tavisel.dat && $first_mail == \
     "tavisel: no Tavisel.dat in $home/$job; --no-create starts no new rotation" ]] || good=no
   : >"$home/mail"
   as_cron "$home" "${command/ --no-create / }" "$work/bin" || status=$?
@@ -627,20 +711,43 @@ backup_crontab_line() {
   as_cron "$home" "$command" "$work/bin" || status=$?
   as_cron "$home" "$command" "$work/bin" || status=$?
   log=$(tr -d '\r' <"$home/$job/log" 2>/dev/null)
-  for archive in "$home/$job"/*; do
-    [[ $archive == */Tavisel.dat || $archive == */log ]] && continue
-    archives=$((archives + 1))
-    [[ $(tar -tzf "$archive" 2>&1 | sort | tr '\n' ' ') == "$saved/ $saved/d.txt " ]] || good=no
-  done
-  if ((status == 0 && archives == 3)) && [[ $good == yes && ! -s $home/mail &&
+  copies=$(job_copies "$home/$job" "$saved")
+  if [[ $status == 0 && $copies == 3 && $good == yes && ! -s $home/mail &&
     -s $home/$job/Tavisel.dat && $(grep -c '^Command is ' <<<"$log") == 3 ]]; then
     pass "$where: the crontab line: refused before the run by hand, then two quiet nights:" \
-      "state file, log and three archives of ~/$saved in ~/$job"
+      "state file, log and three copies of $saved in $job"
   else
-    fail "$where: the crontab line: refused with $refused, status $status, $archives archives," \
+    fail "$where: the crontab line: refused with $refused, status $status, $copies copies," \
       "first mail: $first_mail, by hand: $by_hand_mail, mail: $(cat "$home/mail"), log: $log"
   fi
+  crontab_failed_night "$where" "$command"
   crontab_mails_the_reason "$where" "$command"
+}
+
+# The same line on a night that fails, its saved folder gone: cron mails why, and the log holds
+# why too exactly where the line also sends standard error there, through tee.
+crontab_failed_night() {
+  local where=$1 command=$2 home job saved mail logged=no both=no
+  home=$(cron_home "$command")
+  job=$(job_folder "$command")
+  saved=$(saved_folder "$command")
+  as_cron "$home" "${command/ --no-create / }" "$work/bin"
+  mv "$home/$saved" "$home/$saved.gone"
+  : >"$home/mail"
+  as_cron "$home" "$command" "$work/bin"
+  mail=$(<"$home/mail")
+  local reason='tavisel: the command ended with exit status [0-9]*; code 2 holds no complete copy'
+  tr -d '\r' <"$home/$job/log" | grep -qx "$reason" && logged=yes
+  [[ $command == *' | tee -a '* ]] && both=yes
+  if grep -qx "$reason" <<<"$mail" && [[ $logged == "$both" ]]; then
+    if [[ $both == yes ]]; then
+      pass "$where: a failed night: cron mails why, and the log holds it too"
+    else
+      pass "$where: a failed night: cron mails why; the log holds the runs only"
+    fi
+  else
+    fail "$where: a failed night: why in the log: $logged (expected $both), mail: $mail"
+  fi
 }
 
 # The same line where a state file of another user was left behind (by a sudo run, say): the
@@ -693,14 +800,16 @@ check_crontab_line() {
   fi
 }
 
+# crontab_command LINE: the command of a crontab line, after its five time fields.
+crontab_command() { printf '%s' "$1" | sed 's/^[^ ]* [^ ]* [^ ]* [^ ]* [^ ]* //'; }
+
 crontab_line() {
   local each found=0
   for each in $(items crontab); do
     found=1
-    local where line command
+    local where command
     where=$(<"$each/where")
-    line=$(<"$each/text")
-    command=$(printf '%s' "$line" | sed 's/^[^ ]* [^ ]* [^ ]* [^ ]* [^ ]* //')
+    command=$(crontab_command "$(<"$each/text")")
     if [[ $command == *"--check"* ]]; then
       check_crontab_line "$where" "$command"
     else
@@ -708,6 +817,124 @@ crontab_line() {
     fi
   done
   ((found)) || fail "no crontab line found in the documents"
+}
+
+# The recipe over a week, at the fixed clock: its run by hand on the evening of day 0, then every
+# night at 01:30 the crontab line of its job folder, and every morning at 09:00 the check line of
+# the same folder. The check mails nothing after four good nights, when --list shows the five
+# copies; the fifth night fails (its saved folder gone) and the check mails at 09:00; after the
+# next good night it is silent again.
+recipe_nights() {
+  if [[ ! -f $work/recipe_by_hand ]]; then
+    fail "the run by hand that begins the recipe's rotation is no longer in the documents"
+    return
+  fi
+  local where by_hand job each command backup="" check=""
+  where=$(<"$work/recipe_by_hand.where")
+  by_hand=$(<"$work/recipe_by_hand")
+  by_hand=${by_hand%%    #*}
+  by_hand=${by_hand#sudo }
+  job=$(job_folder "$by_hand")
+  for each in $(items crontab); do
+    command=$(crontab_command "$(<"$each/text")")
+    [[ $(job_folder "$command") == "$job" ]] || continue
+    if [[ $command == *--check* ]]; then check=$command; else backup=$command; fi
+  done
+  if [[ -z $backup || -z $check ]]; then
+    fail "$where: no backup and check crontab lines of the recipe's folder /$job"
+    return
+  fi
+  local home saved day problems="" listed
+  home=$(cron_home "$backup")
+  saved=$(saved_folder "$backup")
+  cron_clock='2027-01-10 18:00:00'
+  as_cron "$home" "$by_hand" "$work/dated-bin" >/dev/null || problems+=" the run by hand failed;"
+  for day in 11 12 13 14 15 16; do
+    ((day == 15)) && mv "$home/$saved" "$home/$saved.gone"
+    cron_clock="2027-01-$day 01:30:00"
+    as_cron "$home" "$backup" "$work/dated-bin"
+    ((day == 15)) && mv "$home/$saved.gone" "$home/$saved"
+    : >"$home/mail"
+    cron_clock="2027-01-$day 09:00:00"
+    as_cron "$home" "$check" "$work/dated-bin"
+    if ((day == 15)) && [[ ! -s $home/mail ]]; then
+      problems+=" the check mailed nothing after the failed night;"
+    elif ((day != 15)) && [[ -s $home/mail ]]; then
+      problems+=" the check mailed after the good night of the $day: $(<"$home/mail");"
+    fi
+    if ((day == 14)); then
+      listed=$(cd "$home/$job" && TAVISEL_TEST_CLOCK=$cron_clock "$fixed_clock" --list | cut -f 1,2 |
+        tr '\t\n' '  ')
+      [[ $listed == "5 2027-01-14T01:30 4 2027-01-13T01:30 3 2027-01-12T01:30 2 2027-01-11T01:30 1 2027-01-10T18:00 " ]] ||
+        problems+=" --list after four nights: $listed;"
+    fi
+  done
+  cron_clock=""
+  if [[ -z $problems ]]; then
+    pass "$where: the recipe over six nights: five copies listed after four, the check line" \
+      "silent after each good night and mailing after the one failed night"
+  else
+    fail "$where: the recipe over six nights:$problems"
+  fi
+}
+
+# inode_bytes FOLDER...: the bytes of the distinct files in the FOLDERs, each file counted once
+# however many names it has, as a disk holds them.
+inode_bytes() {
+  find "$@" -type f -printf '%i %s\n' | sort -u | awk '{ bytes += $2 } END { print bytes + 0 }'
+}
+
+# The room of ten copies, with the README's two templates of the recipe, full and linked, each
+# over 55 nights at the fixed clock (all ten codes are in use from run 55 on) of a folder of 50
+# files of 1000 bytes in which one file changed every night. The full copies hold ten times the
+# folder's bytes; the linked ones the folder's bytes once, and the nine older versions of the
+# changed file. The README says so in words.
+copies_room() {
+  local -a templates=()
+  mapfile -t templates < <(grep -x 'rm -rf set-@ && .*' "$root/README.md")
+  local full="" linked="" template
+  for template in "${templates[@]}"; do
+    if [[ $template == *--link-dest* ]]; then linked=$template; else full=$template; fi
+  done
+  if [[ -z $full || -z $linked ]]; then
+    fail "README.md no longer shows the templates of full and of linked copies"
+    return
+  fi
+  local sentence="ten full copies take ten times the folder; ten linked copies take the folder once, plus each older version of a file that changed while they were made."
+  if [[ $(flat "$(<"$root/README.md")") != *"$sentence"* ]]; then
+    fail "README.md does not say what the copies take: $sentence"
+  fi
+  if ! command -v rsync >/dev/null; then
+    skip "rsync is not installed: the room of ten linked copies"
+    return
+  fi
+  local kind dir night file bytes=() copies=()
+  # The two kinds run side by side, since each waits mostly for its processes to start.
+  for kind in full linked; do
+    dir=$work/q-$kind
+    mkdir -p "$dir/home/me/docs" "$dir/job"
+    for file in $(seq 2 50); do printf '%01000d' "$file" >"$dir/home/me/docs/f$file"; done
+    for night in $(seq 1 55); do
+      printf '%01000d' "$((1000 + night))" >"$dir/home/me/docs/f1"
+      # Changed on a day of its own, as rsync's quick check would otherwise see no change.
+      touch -d "2027-01-01 12:00 $night days" "$dir/home/me/docs/f1"
+      (cd "$dir/job" && PATH="$work/dated-bin:$PATH" \
+        TAVISEL_TEST_CLOCK="$(date -d "2027-01-01 01:30 $night days" '+%Y-%m-%d %H:%M:%S')" \
+        tavisel "$(rerooted "${!kind}" "$dir" /home/me)" >/dev/null 2>&1)
+    done &
+  done
+  wait
+  for kind in full linked; do
+    dir=$work/q-$kind
+    copies+=("$(find "$dir/job" -mindepth 1 -maxdepth 1 -type d -name 'set-?' | wc -l)")
+    bytes+=("$(inode_bytes "$dir"/job/set-?)")
+  done
+  if [[ ${copies[*]} == "10 10" && ${bytes[*]} == "$((10 * 50000)) $((50000 + 9 * 1000))" ]]; then
+    pass "README.md: ten full copies hold ten times the folder's bytes, ten linked ones the" \
+      "folder's bytes and nine older versions of the changed file"
+  else
+    fail "README.md: the room of ten copies: ${copies[*]} copies of ${bytes[*]} bytes, full and linked"
+  fi
 }
 
 host_alias() {
@@ -906,6 +1133,8 @@ done
 run_commands
 check_output_lines
 crontab_line
+recipe_nights
+copies_room
 host_alias
 at_variable
 install_command

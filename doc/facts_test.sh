@@ -6,7 +6,9 @@
 # (src/state/state_file.cc) and the tests that skip where they do not run as root (their
 # sources, src/*/*_test.cc). The copies are the Markdown tables of README.md and doc/*.md,
 # found by their header rows wherever they stand, and the lines of doc/tavisel.1 that state the
-# same facts. Any difference fails.
+# same facts. Any difference fails. Last, every link of those pages to a file of the tree, or
+# to a heading of a page, must lead to one, since pages that move facts between them link where
+# the facts went.
 # Usage: doc/facts_test.sh PATH_TO_TAVISEL
 # Backquotes in single quotes are Markdown here.
 # shellcheck disable=SC2016
@@ -328,4 +330,30 @@ root_skip_table() {
 }
 each_table '| Test | Skipped as another user, because |' root_skip_table
 
+# ---------------------------------------------------------------------------------------------
+# The links of README.md and doc/*.md: to a file of the tree, and to a heading of a page, whose
+# anchor is made as the pages' host makes it (lower case, punctuation dropped, blanks as
+# hyphens).
+
+headings() {
+  sed -n 's/^#\{1,6\} //p' "$1" | tr 'A-Z' 'a-z' | sed 's/[^a-z0-9 _-]//g; s/ /-/g'
+}
+links=0
+for file in "${markdown[@]}"; do
+  while IFS= read -r link; do
+    links=$((links + 1))
+    target=${link%%#*} anchor=""
+    [[ $link == *'#'* ]] && anchor=${link#*#}
+    path=$file
+    [[ -n $target ]] && path=$(dirname "$file")/$target
+    where="${file#"$root"/} links $link"
+    if [[ ! -e $path ]]; then
+      fail "$where, which is not in the tree"
+    elif [[ -n $anchor ]] && ! headings "$path" | grep -qx -- "$anchor"; then
+      fail "$where, a heading that ${path#"$root"/} does not have"
+    fi
+  done < <(grep -o '](\([^)]*\))' "$file" | sed 's/^](//; s/)$//' | grep -v '^[a-z]*:')
+done
+if ((links > 0)); then pass "$links links of README.md and doc/*.md lead to a file and heading"
+else fail "read only $links links of README.md and doc/*.md"; fi
 ((failed == 0))

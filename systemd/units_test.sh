@@ -119,25 +119,45 @@ folder=$(setting "$work/job.conf" Service WorkingDirectory)
 mounts=$(setting "$work/job.conf" Unit RequiresMountsFor)
 [[ -n $folder && $mounts == "$folder" ]] \
   || fail "RequiresMountsFor= '$mounts' is not the job's folder '$folder'"
+# The folder that the template saves: tar's "-C /home/me docs", or the first whole path, as in
+# "cp -a /home/me/docs".
 template=$(setting "$work/job.conf" Service Environment)
 saved=$(grep -o -- "-C $job_root/[^ ]* [^ \"]*" <<<"$template" | sed 's/^-C //; s/ /\//')
-[[ -n $saved ]] || fail "the documented template saves no folder with -C: $template"
+[[ -n $saved ]] ||
+  saved=$(grep -o -- " $job_root/[^ \"]*" <<<"$template" | head -n 1 | sed 's/^ //; s/\/$//')
+[[ -n $saved ]] || fail "the documented template names no folder that it saves: $template"
 mkdir -p "$folder" "$saved"
 echo d >"$saved/d.txt"
+
+# copies: the targets in the job's folder, each a copy of the saved folder (an archive that
+# lists it, or a folder that holds its file), in the array copies; "bad" in it for any other.
+list_copies() {
+  local target name
+  name=$(basename "$saved")
+  copies=()
+  for target in "$folder"/*; do
+    [[ -e $target && $target != */Tavisel.dat ]] || continue
+    if [[ -d $target && $(ls -A "$target") == d.txt ]] ||
+      [[ $target == *.tgz && $(tar -tzf "$target" | tr '\n' ' ') == "$name/ $name/d.txt " ]]; then
+      copies+=("$target")
+    else
+      copies+=(bad)
+    fi
+  done
+}
 
 # A start before the run by hand: refused with 53, nothing made or run.
 status=0
 run_job "$work/job.conf" "$folder" || status=$?
 refusal="tavisel: no Tavisel.dat in $folder; --no-create starts no new rotation"
-if ((status == 53)) && [[ ! -e $folder/Tavisel.dat ]] &&
-  [[ -z $(find "$folder" -name '*.tgz') ]] && grep -Fxq "$refusal" "$work/journal"; then
+if ((status == 53)) && [[ -z $(ls -A "$folder") ]] && grep -Fxq "$refusal" "$work/journal"; then
   pass "a start before the run by hand fails with 53 and makes nothing"
 else
   fail "a start before the run by hand: status $status, journal: $(<"$work/journal")"
 fi
 
-# The run by hand, as documented, then the job started on two nights: three archives of the
-# saved folder beside the state file in the job's folder, and each start's lines in the journal.
+# The run by hand, as documented, then the job started on two nights: three copies of the saved
+# folder beside the state file in the job's folder, and each start's lines in the journal.
 hand=${by_hand[0]%%    #*}
 hand=${hand#sudo }
 hand=${hand// \// $job_root/}
@@ -148,14 +168,14 @@ hand_status=$?
 : >"$work/journal"
 status=0
 for _ in 1 2; do run_job "$work/job.conf" "$folder" || status=$?; done
-mapfile -t archives < <(find "$folder" -name '*.tgz' | sort)
+list_copies
 journal=$(<"$work/journal")
-if ((status == 0 && ${#archives[@]} == 3)) && [[ -s $folder/Tavisel.dat &&
+if ((status == 0 && ${#copies[@]} == 3)) && [[ -s $folder/Tavisel.dat &&
   $(grep -c '^Command is ' <<<"${journal//$'\r'/}") == 2 && $journal != *tavisel:* &&
-  $(tar -tzf "${archives[2]}" | tr '\n' ' ') == "$(basename "$saved")/ $(basename "$saved")/d.txt " ]]; then
-  pass "the run by hand, then two starts of the documented job: three archives and the state file in its folder"
+  ${copies[*]} != *bad* ]]; then
+  pass "the run by hand, then two starts of the documented job: three copies and the state file in its folder"
 else
-  fail "the documented job: status $status, archives: ${archives[*]}, journal:"$'\n'"$journal"
+  fail "the documented job: status $status, copies: ${copies[*]}, journal:"$'\n'"$journal"
 fi
 
 # A job whose drop-in gives no template does not run: no state file, and the journal says why.
