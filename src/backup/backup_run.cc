@@ -25,21 +25,12 @@ void ReplaceCodeMarks(std::string* command, char code) {
 // made, and only its record is left to write.
 constexpr int kStampLockWaitMs = 30000;
 
-Turn TakeNextCode() {
-  LockStateFile();
-  Turn turn = AdvanceRotation();
-  UnlockStateFile();
-  return turn;
-}
-
-// The last-run stamp of this run; the buffer keeps it, and so does the result.
-std::string StampLastRun() {
+// The last-run stamp of this run, one record image from the clock to the file.
+Record StampLastRun() {
   SetDayNumberField(DateToDayNumber(TodayDateText()));
   SetNumberField(Field::kB, ClockToMinutes(NowClockText()));
-  LockStateFile();
   WriteRecord(kLastRunRecord);
-  UnlockStateFile();
-  return FieldA() + FieldB();
+  return BufferedRecord();
 }
 
 // Another run's command may still be writing the code's target, even where that run is gone:
@@ -59,25 +50,24 @@ struct Claim {
 
 // The code's target is about to change, so until the command has ended well its record claims
 // no copy; the claim is on the disk before the command starts, or the command does not start.
-// The code is taken in the same lock, so that no other run takes it between.
+// Under the lock that took the code's position, so that no other run takes the code between.
 Claim ClaimCode(const Turn& turn, int32_t record) {
-  LockStateFile();
   HoldCode(turn);
   Claim claim;
   claim.earlier = ReadRecordImage(record);
   SetNeverUsedFields();
   WriteRecord(record);
   SyncStateFile(record, claim.earlier);
-  claim.cleared = ReadRecordImage(record);
-  UnlockStateFile();
+  claim.cleared = WrittenRecordImage(record, claim.earlier);
   return claim;
 }
 
-// Whether the record still stands as ClearCodeRecord left it, in a file no shorter: a command
-// that emptied or overwrote the file has replaced it as surely as one that renamed it.
+// Whether the record still stands as ClaimCode left it, in a file no shorter: a command that
+// emptied or overwrote the file has replaced it as surely as one that renamed it.
 bool StillCleared(int32_t record, const Claim& claim) {
   RecordImage now = ReadRecordImage(record);
-  return now.bytes == claim.cleared.bytes && now.file_length >= claim.cleared.file_length;
+  return SameRecord(now.record, claim.cleared.record) &&
+         now.file_length >= claim.cleared.file_length;
 }
 
 [[noreturn]] void CopyNotRecorded(int number, const std::string& why, char code) {
@@ -87,7 +77,7 @@ bool StillCleared(int32_t record, const Claim& claim) {
 
 // The state file stays open while the command runs, so that the stamp goes to the file whose
 // record was cleared, and to nothing else that has its name by then.
-void PutCodeRecord(int32_t record, const Claim& claim, const std::string& bytes, char code) {
+void PutCodeRecord(int32_t record, const Claim& claim, const Record& stamp, char code) {
   // A copy on the state file's own disk is there before its record says it is complete.
   platform::Outcome synced = SyncStateFileSystem();
   if (synced.error != 0) {
@@ -99,8 +89,7 @@ void PutCodeRecord(int32_t record, const Claim& claim, const std::string& bytes,
   if (!StateFileIsStillNamed() || !StillCleared(record, claim)) {
     CopyNotRecorded(kFileNotFound, "removed, renamed or replaced while the command ran", code);
   }
-  SetField(Field::kA, bytes.substr(0, 5));
-  SetField(Field::kB, bytes.substr(5));
+  SetBufferedRecord(stamp);
   WriteRecord(record);
   UnlockStateFile();
   CloseStateFile();
@@ -168,11 +157,14 @@ int RunWithoutCode(const std::string& command) {
 // and the last-run stamp are written before the command, as designed.
 int RunBackup(std::string command_text) {
   if (!NamesACode(command_text)) return RunWithoutCode(command_text);
-  Turn turn = TakeNextCode();
+  // The position, the last run and the code's claim are read and written under one lock: one
+  // step for other runs.
+  LockStateFile();
+  Turn turn = AdvanceRotation();
   if (turn.first) WarnOfNewRotation();
   char code = turn.code;
   ShowLastRun();
-  std::string stamp = StampLastRun();
+  Record stamp = StampLastRun();
   std::string command_template = command_text;
   ReplaceCodeMarks(&command_text, code);
   Echo(command_text);
@@ -180,6 +172,7 @@ int RunBackup(std::string command_text) {
   WarnOfTemplate(command_template, code);
   int32_t record = CodeRecord(code - '0');
   Claim claim = ClaimCode(turn, record);
+  UnlockStateFile();
   g_unstarted = {true, record, claim};
   platform::CommandEnd end;
   platform::Outcome outcome = RunCommandLine(command_text, &end);

@@ -30,33 +30,28 @@ void StartSystem(const std::string& file) {
   g_system.clock = kClock;
 }
 
-// Every write is a read-modify-write under the lock, let go at once; the code's lock is taken
-// before its record is cleared, and the cleared record is synced before the command runs. The
-// file stays open across the command, holding the code, and the stamp goes to it only once the
-// name still names it and the record still stands as cleared.
-TEST(BackupRunCallsTest, FirstRunLocksEachWriteAndSyncsTheClearedRecordBeforeTheCommand) {
+// Before the command, one lock: the records are read once, the position and the last run are
+// written, the code's lock is taken and its record cleared and synced. The file stays open
+// across the command, holding the code, and the stamp goes to it only once the name still names
+// it and the record, read again under the stamp's lock, still stands as cleared.
+TEST(BackupRunCallsTest, FirstRunWritesUnderOneLockAndSyncsTheClearedRecordBeforeTheCommand) {
   StartSystem("");
   EXPECT_EQ(RunProgramToEnd({"tavisel", "true @"}), 0);
   std::vector<std::string> expected = {
       "open Tavisel.dat",
       "lock",
+      "read 0",
       "write 0 [" + ControlRecord(" 1   ") + "]",
-      "unlock",
-      "read 10",
-      "lock",
       "write 10 [" + kStamp + "]",
-      "unlock",
-      "lock",
       "lock-code 1",
       "write 30 [    0    0]",
       "sync",
-      "read 30",
       "unlock",
       "run true 1",
       "sync-fs",
       "lock",
+      "read 0",
       "same-file",
-      "read 30",
       "write 30 [" + kStamp + "]",
       "unlock",
       "close",
@@ -166,7 +161,7 @@ TEST(BackupRunCallsTest, StampThatCannotBeWrittenSaysTheCopyWasMade) {
   for (const memory_platform::Call& lock : memory_platform::CallsOf(CallKind::kLock)) {
     waits.push_back(lock.offset);
   }
-  EXPECT_EQ(waits, (std::vector<int64_t>{3000, 3000, 3000, 30000}));
+  EXPECT_EQ(waits, (std::vector<int64_t>{3000, 30000}));
   size_t sync = memory_platform::IndexOfCall("sync-fs");
   size_t stamp_lock = memory_platform::IndexOfCall("run true 1") + 2;
   size_t same_file = memory_platform::IndexOfCall("same-file");

@@ -50,14 +50,14 @@ void StartHistory(const std::string& file) {
   g_system.clock = {2026, 12, 22, 10, 15, 30, 0};
 }
 
-// Each record without a stamp is read again under the lock and reset, and the lock is let go before
-// the next code's record is read.
+// Under the lock of each reset the records are read again, and the record without a stamp is
+// reset; the lock is let go before the next code's record is looked at.
 TEST(HistoryCallsTest, EachResetIsAReadAndAWriteUnderItsOwnLock) {
   StartHistory(FileWithoutCodes3And7());
   EXPECT_EQ(RunProgramToEnd({"tavisel", "/HISTORY"}), 0);
   std::vector<std::vector<std::string>> expected = {
-      {"read 50", "write 50 [" + kReset + "]", "unlock"},
-      {"read 90", "write 90 [" + kReset + "]", "unlock"},
+      {"read 0", "write 50 [" + kReset + "]", "unlock"},
+      {"read 0", "write 90 [" + kReset + "]", "unlock"},
   };
   EXPECT_EQ(LockSpans(), expected);
   EXPECT_EQ(memory_platform::CallsOf(memory_platform::CallKind::kWrite).size(), 2u);
@@ -79,14 +79,14 @@ TEST(HistoryCallsTest, StampWrittenBeforeTheLockIsKept) {
 }
 
 // The modes that read every record read the file once, outside the lock, however many records
-// they show; the report's resets still read their record again under the lock.
+// they show; each of the report's resets reads the records again under its lock.
 TEST(HistoryCallsTest, ModesThatReadEveryRecordReadTheFileOnce) {
   struct Case {
     std::vector<std::string> words;
     std::vector<std::string> reads;
   };
   const Case kCases[] = {
-      {{"tavisel", "/HISTORY"}, {"read 0", "read 50", "read 90"}},
+      {{"tavisel", "/HISTORY"}, {"read 0", "read 0", "read 0"}},
       {{"tavisel", "--check", "1d"}, {"read 0"}},
       {{"tavisel", "--list"}, {"read 0"}},
       {{"tavisel", "--pick", "3d"}, {"read 0"}},

@@ -14,6 +14,7 @@ struct FileHandle {
   intptr_t value = -1;
   int refusal = 0;            ///< why read-write access was refused, when a narrower one was taken
   bool created = false;       ///< the open made the file, which was missing
+  bool keeps_data = true;     ///< a file on a disk, which reads back what was written to it
   bool through_link = false;  ///< the name was a link, which the open followed
   uint64_t device = 0;        ///< with `inode`, what file the open reached
   uint64_t inode = 0;

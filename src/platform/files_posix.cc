@@ -158,6 +158,7 @@ Outcome Adopt(int fd, const Reached& reached, int refusal, FileHandle* handle) {
   // Of the flags this sets, the open set only O_NONBLOCK.
   fcntl(fd, F_SETFL, 0);
   handle->value = fd;
+  handle->keeps_data = S_ISREG(file.st_mode);
   handle->refusal = refusal;
   handle->device = static_cast<uint64_t>(file.st_dev);
   handle->inode = static_cast<uint64_t>(file.st_ino);

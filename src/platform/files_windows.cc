@@ -45,6 +45,7 @@ Outcome Adopt(HANDLE file, DWORD refusal, FileHandle* handle) {
     return {kPathFileAccessError, "not a regular file"};
   }
   handle->value = reinterpret_cast<intptr_t>(file);
+  handle->keeps_data = type == FILE_TYPE_DISK;
   handle->refusal = static_cast<int>(refusal);
   return {};
 }

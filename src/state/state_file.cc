@@ -14,31 +14,43 @@ const char kStateFileName[] = "Tavisel.dat";
 
 namespace {
 
-constexpr int kRecordLength = 10;
 constexpr int kFieldLength = 5;
 constexpr char kNeverUsedField[] = "    0";
 // Long enough for any run's few reads and writes; short enough not to hang a cron job.
 constexpr int kLockWaitMs = 3000;
 // A record that a failed run puts back waits as long as the stamp after a command would.
 constexpr int kPutBackLockWaitMs = 30000;
+constexpr size_t kImageBytes = static_cast<size_t>(kImageRecords) * kRecordLength;
+
+// Where the run stands with the file's lock: a read-modify-write of the records is done in a
+// span from a lock taken (or found missing from the file system) to its unlock.
+enum class LockSpan { kNone, kLocked, kWithoutLocks };
+
+// The one copy of the file's bytes that the run keeps: its first kImageRecords records as last
+// read, zero bytes past the file's end, and its length then, as far as those records go. It is
+// read whole when a lock is taken, so that a read-modify-write sees what another program wrote,
+// and at the first read of a record where none was; a write drops its record, so that what the
+// file kept of the write is read from the file; the close drops it all.
+struct Image {
+  char bytes[kImageBytes] = {};
+  int64_t length = 0;
+  bool read = false;
+  unsigned dropped = 0;  // the records written since the read, bit n - 1 for record n
+};
 
 // The one open state file of the run; the platform only lends the handle.
 struct StateFile {
   bool open = false;
-  bool locked = false;
-  bool in_lock_span = false;   // from a lock taken (or none to take) to its unlock
+  LockSpan lock = LockSpan::kNone;
   bool no_locks_told = false;  // the file system has no locks; said once
-  bool missing = false;        // opened for reading where there is no file: reads as empty
+  bool missing = false;        // opened where there is no file: reads as empty
   std::string name;
   platform::FileHandle handle;
   char record_buffer[kRecordLength] = {};
-  // The records that ReadRecordsAhead read, zero bytes past the file's end; none when 0.
-  char ahead[kAheadRecords * kRecordLength] = {};
-  size_t ahead_size = 0;
-  // The record at image_offset as this lock span read it, and so what the file holds there
-  // until it is written; none when -1.
-  RecordImage image;
-  int64_t image_offset = -1;
+  Image image;
+  // The record whose numbers the run works on, to name in their failures; 0 for none. Set by a
+  // read of a record or by UseRecord, dropped at the next open.
+  int32_t record_in_use = 0;
 };
 
 StateFile g_state_file;
@@ -46,9 +58,6 @@ StateFile g_state_file;
 [[noreturn]] void Fail(const platform::Outcome& outcome) {
   RunError(outcome.error, g_state_file.name + ": " + outcome.reason);
 }
-
-// The record whose numbers the run works on, to name in their failures; 0 for none.
-int32_t g_record_in_use = 0;
 
 std::string RecordName(int32_t n) {
   return g_state_file.name + ": record " + std::to_string(n) + ": ";
@@ -68,14 +77,7 @@ char* FieldStart(Field field) {
   return g_state_file.record_buffer + (field == Field::kA ? 0 : kFieldLength);
 }
 
-int64_t FileLength() {
-  int64_t length = 0;
-  platform::Outcome outcome = platform::FileLength(g_state_file.handle, &length);
-  if (outcome.error != 0) Fail(outcome);
-  return length;
-}
-
-size_t ReadBytes(int64_t offset, char* data, size_t size = kRecordLength) {
+size_t ReadBytes(int64_t offset, char* data, size_t size) {
   if (g_state_file.missing) return 0;
   size_t got = 0;
   platform::Outcome outcome = platform::ReadAt(g_state_file.handle, offset, data, size, &got);
@@ -83,35 +85,61 @@ size_t ReadBytes(int64_t offset, char* data, size_t size = kRecordLength) {
   return got;
 }
 
-// The record at `offset` as it stands, and the file's length, without touching the buffer.
-// Under the lock, a record read once is not read again before it is written.
-RecordImage ImageAt(int64_t offset) {
-  if (g_state_file.in_lock_span && g_state_file.image_offset == offset) return g_state_file.image;
-  RecordImage image;
-  image.file_length = FileLength();
-  char bytes[kRecordLength] = {};
-  if (offset < image.file_length) ReadBytes(offset, bytes);
-  image.bytes.assign(bytes, kRecordLength);
-  if (g_state_file.in_lock_span) {
-    g_state_file.image = image;
-    g_state_file.image_offset = offset;
-  }
-  return image;
+void ReadImage() {
+  Image& image = g_state_file.image;
+  memset(image.bytes, 0, kImageBytes);
+  image.length = static_cast<int64_t>(ReadBytes(0, image.bytes, kImageBytes));
+  image.read = true;
+  image.dropped = 0;
 }
 
-void ForgetImage() { g_state_file.image_offset = -1; }
+bool InImage(int32_t n) { return n <= kImageRecords; }
+
+unsigned RecordBit(int32_t n) { return 1u << (n - 1); }
+
+int64_t FileLength() {
+  int64_t length = 0;
+  platform::Outcome outcome = platform::FileLength(g_state_file.handle, &length);
+  if (outcome.error != 0) Fail(outcome);
+  return length;
+}
+
+// Record n as the file holds it, and the file's length then: from the image where it holds the
+// record, else read anew (a record beyond it, or one written since, which a device keeps not).
+RecordImage ImageOf(int32_t n) {
+  int64_t offset = RecordOffset(n);
+  Image& image = g_state_file.image;
+  if (InImage(n) && !image.read) ReadImage();
+  RecordImage record;
+  if (InImage(n) && (image.dropped & RecordBit(n)) == 0) {
+    memcpy(record.record.bytes, image.bytes + offset, kRecordLength);
+    record.file_length = image.length;
+    return record;
+  }
+  record.file_length = g_state_file.missing ? 0 : FileLength();
+  if (offset < record.file_length) ReadBytes(offset, record.record.bytes, kRecordLength);
+  return record;
+}
+
+// A write of `put` bytes of record n drops it from the image, and the file may have grown.
+void DropFromImage(int32_t n, size_t put) {
+  Image& image = g_state_file.image;
+  if (!InImage(n)) return;
+  image.dropped |= RecordBit(n);
+  int64_t end = (static_cast<int64_t>(n) - 1) * kRecordLength + static_cast<int64_t>(put);
+  image.length = std::max(image.length, end);
+}
 
 // After `written` bytes went to the record at `offset`: the bytes of them that the file held
 // before go back as `earlier` shows them, and the part that lay past the file's earlier end is
 // cut off again, unless the file has grown beyond this record since.
 platform::Outcome PutBack(int64_t offset, size_t written, const RecordImage& earlier) {
-  ForgetImage();
   int64_t held = earlier.file_length - offset;
   size_t back = held <= 0 ? 0 : std::min(written, static_cast<size_t>(held));
   if (back > 0) {
     size_t put = 0;
     platform::Outcome outcome =
-        platform::WriteAt(g_state_file.handle, offset, earlier.bytes.data(), back, &put);
+        platform::WriteAt(g_state_file.handle, offset, earlier.record.bytes, back, &put);
     if (outcome.error != 0 || put < back) return outcome;
   }
   int64_t end = offset + static_cast<int64_t>(written);
@@ -121,47 +149,48 @@ platform::Outcome PutBack(int64_t offset, size_t written, const RecordImage& ear
   return platform::CutFile(g_state_file.handle, earlier.file_length);
 }
 
-// The record at `offset` goes back as `image` shows it, whole or not at all: where only part of
-// it is stored, what stood there (`now`) goes back. Gives what failed instead of failing the
-// run, since it follows another failure, whose report must not be lost.
-platform::Outcome RestoreImage(int64_t offset, const RecordImage& image, const RecordImage& now) {
-  g_state_file.ahead_size = 0;
+// Record n goes back as `image` shows it, whole or not at all: where only part of it is stored,
+// what stood there (`now`) goes back. Gives what failed instead of failing the run, since it
+// follows another failure, whose report must not be lost.
+platform::Outcome RestoreImage(int32_t n, const RecordImage& image, const RecordImage& now) {
+  int64_t offset = (static_cast<int64_t>(n) - 1) * kRecordLength;
+  DropFromImage(n, 0);
   if (image.file_length < offset + kRecordLength) return PutBack(offset, kRecordLength, image);
   size_t put = 0;
   platform::Outcome outcome =
-      platform::WriteAt(g_state_file.handle, offset, image.bytes.data(), kRecordLength, &put);
-  ForgetImage();
+      platform::WriteAt(g_state_file.handle, offset, image.record.bytes, kRecordLength, &put);
   if (outcome.error != 0 || put == kRecordLength) return outcome;
   PutBack(offset, put, now);
   return {kDiskFull, "only " + std::to_string(put) + " of a record's 10 bytes could be written"};
 }
 
-// The record at `offset` and the file's length, as they stand, for a put-back.
-platform::Outcome ReadImage(int64_t offset, RecordImage* image) {
-  platform::Outcome outcome = platform::FileLength(g_state_file.handle, &image->file_length);
-  char bytes[kRecordLength] = {};
+// Record n as the file holds it now, and the file's length, read anew for a put-back.
+platform::Outcome ReadImageAnew(int32_t n, RecordImage* record) {
+  int64_t offset = (static_cast<int64_t>(n) - 1) * kRecordLength;
+  platform::Outcome outcome = platform::FileLength(g_state_file.handle, &record->file_length);
   size_t got = 0;
-  if (outcome.error == 0 && offset < image->file_length) {
-    outcome = platform::ReadAt(g_state_file.handle, offset, bytes, kRecordLength, &got);
+  if (outcome.error == 0 && offset < record->file_length) {
+    outcome =
+        platform::ReadAt(g_state_file.handle, offset, record->record.bytes, kRecordLength, &got);
   }
-  image->bytes.assign(bytes, kRecordLength);
   return outcome;
 }
 
 // Only a record that still stands as this run cleared it, in the file so named, is this run's
 // to put back; one that another program changed since is left as it is.
-platform::Outcome PutBackIfCleared(int64_t offset, const RecordImage& earlier,
+platform::Outcome PutBackIfCleared(int32_t n, const RecordImage& earlier,
                                    const RecordImage& cleared) {
   bool same = false;
   platform::Outcome outcome =
       platform::IsSameFile(g_state_file.handle, g_state_file.name.c_str(), &same);
   if (outcome.error != 0 || !same) return outcome;
   RecordImage now;
-  outcome = ReadImage(offset, &now);
-  if (outcome.error != 0 || now.bytes != cleared.bytes || now.file_length < cleared.file_length) {
+  outcome = ReadImageAnew(n, &now);
+  if (outcome.error != 0 || !SameRecord(now.record, cleared.record) ||
+      now.file_length < std::min(cleared.file_length, static_cast<int64_t>(kImageBytes))) {
     return outcome;
   }
-  return RestoreImage(offset, earlier, now);
+  return RestoreImage(n, earlier, now);
 }
 
 // On a file system without locks (some network mounts) overlapping runs can share a position
@@ -183,7 +212,6 @@ bool IsNeverWritten(const char* record) {
 void StartAfresh(const char* name) {
   g_state_file = StateFile{};
   g_state_file.name = name;
-  g_record_in_use = 0;
 }
 
 // The state file, where it exists, as OpenStateFile opens it; with `probe`, a missing file fails
@@ -234,13 +262,7 @@ void OpenStateFileForReading(const char* name) {
 
 bool RotationHasBegun() {
   if (!g_state_file.open) RunError(kBadFileNameOrNumber);
-  char record[kRecordLength] = {};
-  if (g_state_file.ahead_size >= kRecordLength) {
-    memcpy(record, g_state_file.ahead, kRecordLength);
-  } else {
-    ReadBytes(0, record);
-  }
-  return !IsNeverWritten(record);
+  return !IsNeverWritten(ImageOf(kControlRecord).record.bytes);
 }
 
 std::string NoRotationText() {
@@ -262,10 +284,8 @@ void CloseStateFile() {
   if (!g_state_file.missing) platform::CloseFile(g_state_file.handle);
   g_state_file.missing = false;
   g_state_file.open = false;
-  g_state_file.locked = false;
-  g_state_file.in_lock_span = false;
-  g_state_file.ahead_size = 0;
-  ForgetImage();
+  g_state_file.lock = LockSpan::kNone;
+  g_state_file.image = Image{};
 }
 
 bool TryLockStateFile(int wait_ms) {
@@ -273,10 +293,12 @@ bool TryLockStateFile(int wait_ms) {
   platform::LockState state = platform::LockState::kLocked;
   platform::Outcome outcome = platform::LockFile(g_state_file.handle, wait_ms, &state);
   if (outcome.error != 0) Fail(outcome);
-  g_state_file.locked = state == platform::LockState::kLocked;
+  if (state == platform::LockState::kHeldElsewhere) return false;
   if (state == platform::LockState::kUnsupported) TellNoLocks();
-  g_state_file.in_lock_span = state != platform::LockState::kHeldElsewhere;
-  return g_state_file.in_lock_span;
+  g_state_file.lock =
+      state == platform::LockState::kLocked ? LockSpan::kLocked : LockSpan::kWithoutLocks;
+  ReadImage();
+  return true;
 }
 
 // No write is made while another program holds the lock: it may be a run that was stopped
@@ -287,11 +309,10 @@ void LockStateFile() {
 }
 
 void UnlockStateFile() {
-  g_state_file.in_lock_span = false;
-  ForgetImage();
-  if (!g_state_file.open || !g_state_file.locked) return;
-  platform::UnlockFile(g_state_file.handle);
-  g_state_file.locked = false;
+  if (g_state_file.open && g_state_file.lock == LockSpan::kLocked) {
+    platform::UnlockFile(g_state_file.handle);
+  }
+  g_state_file.lock = LockSpan::kNone;
 }
 
 void SyncStateFile(int32_t n, const RecordImage& earlier) {
@@ -299,9 +320,8 @@ void SyncStateFile(int32_t n, const RecordImage& earlier) {
   platform::Outcome outcome = platform::SyncFile(g_state_file.handle);
   if (outcome.error == 0) return;
   int64_t offset = RecordOffset(n);
-  RecordImage written{std::string(g_state_file.record_buffer, kRecordLength),
-                      std::max(earlier.file_length, offset + kRecordLength)};
-  platform::Outcome back = RestoreImage(offset, earlier, written);
+  RecordImage written{BufferedRecord(), std::max(earlier.file_length, offset + kRecordLength)};
+  platform::Outcome back = RestoreImage(n, earlier, written);
   if (back.error != 0) TellNotPutBack(n, back);
   Fail(outcome);
 }
@@ -331,49 +351,33 @@ platform::Outcome SyncStateFileSystem() {
 }
 
 void ReadRecordsAhead() {
-  auto size = static_cast<size_t>(RecordOffset(kAheadRecords + 1));
-  if (g_state_file.ahead_size == size) return;
-  memset(g_state_file.ahead, 0, size);
-  g_state_file.ahead_size = size;
-  ReadBytes(0, g_state_file.ahead, size);
+  if (!g_state_file.open) RunError(kBadFileNameOrNumber);
+  if (!g_state_file.image.read) ReadImage();
 }
 
-// Under the lock a record is always read from the file, so that a read-modify-write sees what
-// another program wrote since the records were read ahead.
 void ReadRecord(int32_t n) {
-  int64_t offset = RecordOffset(n);
-  if (g_state_file.in_lock_span) {
-    memcpy(g_state_file.record_buffer, ImageAt(offset).bytes.data(), kRecordLength);
-  } else if (offset + kRecordLength <= static_cast<int64_t>(g_state_file.ahead_size)) {
-    memcpy(g_state_file.record_buffer, g_state_file.ahead + offset, kRecordLength);
-  } else {
-    size_t got = ReadBytes(offset, g_state_file.record_buffer);
-    memset(g_state_file.record_buffer + got, 0, kRecordLength - got);
-  }
-  g_record_in_use = n;
+  RecordImage record = ImageOf(n);
+  memcpy(g_state_file.record_buffer, record.record.bytes, kRecordLength);
+  g_state_file.record_in_use = n;
 }
 
-void UseRecord(int32_t n) { g_record_in_use = n; }
+void UseRecord(int32_t n) { g_state_file.record_in_use = n; }
 
-std::string RecordInUse() { return g_record_in_use == 0 ? "" : RecordName(g_record_in_use); }
+std::string RecordInUse() {
+  return g_state_file.record_in_use == 0 ? "" : RecordName(g_state_file.record_in_use);
+}
 
 // A write that stores only part of the record is put back, so that the file holds whole
 // records before the run fails.
 void WriteRecord(int32_t n) {
+  RecordImage earlier = ImageOf(n);
   int64_t offset = RecordOffset(n);
-  RecordImage earlier = ImageAt(offset);
   size_t put = 0;
   platform::Outcome outcome = platform::WriteAt(g_state_file.handle, offset,
                                                 g_state_file.record_buffer, kRecordLength, &put);
-  // What the file keeps of a write is read from it: a device keeps nothing.
-  ForgetImage();
+  DropFromImage(n, put);
   if (outcome.error != 0) Fail(outcome);
-  if (put == kRecordLength &&
-      offset + kRecordLength <= static_cast<int64_t>(g_state_file.ahead_size)) {
-    memcpy(g_state_file.ahead + offset, g_state_file.record_buffer, kRecordLength);
-  }
   if (put < kRecordLength) {
-    g_state_file.ahead_size = 0;
     PutBack(offset, put, earlier);
     RunError(kDiskFull, g_state_file.name + ": only " + std::to_string(put) +
                             " of a record's 10 bytes could be written");
@@ -381,27 +385,45 @@ void WriteRecord(int32_t n) {
 }
 
 RecordImage ReadRecordImage(int32_t n) {
-  RecordImage image = ImageAt(RecordOffset(n));
-  memcpy(g_state_file.record_buffer, image.bytes.data(), kRecordLength);
-  g_record_in_use = n;
-  return image;
+  RecordImage record = ImageOf(n);
+  memcpy(g_state_file.record_buffer, record.record.bytes, kRecordLength);
+  g_state_file.record_in_use = n;
+  return record;
+}
+
+RecordImage WrittenRecordImage(int32_t n, const RecordImage& earlier) {
+  int64_t end = RecordOffset(n) + kRecordLength;
+  if (!g_state_file.handle.keeps_data || g_state_file.missing) return ImageOf(n);
+  return {BufferedRecord(), std::max(earlier.file_length, end)};
 }
 
 platform::Outcome PutBackRecord(int32_t n, const RecordImage& earlier, const RecordImage& cleared) {
-  if (!g_state_file.open || g_state_file.missing) return {kBadFileNameOrNumber, "not open"};
+  if (!g_state_file.open || g_state_file.missing || n <= 0) {
+    return {kBadFileNameOrNumber, "not open"};
+  }
   platform::LockState state = platform::LockState::kLocked;
   platform::Outcome outcome = platform::LockFile(g_state_file.handle, kPutBackLockWaitMs, &state);
   if (outcome.error != 0) return outcome;
   if (state == platform::LockState::kHeldElsewhere) {
     return {kPermissionDenied, "another program holds its lock"};
   }
-  outcome = PutBackIfCleared(RecordOffset(n), earlier, cleared);
+  outcome = PutBackIfCleared(n, earlier, cleared);
   if (state == platform::LockState::kLocked) platform::UnlockFile(g_state_file.handle);
   return outcome;
 }
 
 void TellNotPutBack(int32_t n, const platform::Outcome& outcome) {
   Diagnose(RecordName(n) + "could not be put back as it was: " + outcome.reason);
+}
+
+Record BufferedRecord() {
+  Record record;
+  memcpy(record.bytes, g_state_file.record_buffer, kRecordLength);
+  return record;
+}
+
+void SetBufferedRecord(const Record& record) {
+  memcpy(g_state_file.record_buffer, record.bytes, kRecordLength);
 }
 
 std::string FieldA() { return std::string(FieldStart(Field::kA), kFieldLength); }

@@ -1,5 +1,6 @@
 // state/ owns the state file, Tavisel.dat: fixed 10-byte records of two 5-byte text fields,
-// read and written one record at a time through a single record buffer.
+// read and written one record at a time through a single record buffer, and the one copy of
+// its records that the run keeps.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,26 @@ constexpr int32_t CodeRecord(int code) { return kFirstCodeRecord + code; }
 
 /// The two 5-byte halves of the record buffer.
 enum class Field { kA, kB };
+
+/// The bytes of a record.
+constexpr int kRecordLength = 10;
+
+/// One record's ten bytes.
+struct Record {
+  char bytes[kRecordLength] = {};
+};
+
+/// True when two records hold the same bytes.
+inline bool SameRecord(const Record& one, const Record& other) {
+  for (int i = 0; i < kRecordLength; ++i) {
+    if (one.bytes[i] != other.bytes[i]) return false;
+  }
+  return true;
+}
+
+/// The records that the run keeps a copy of, read in one read: the control, the last run and
+/// every code's.
+constexpr int32_t kImageRecords = CodeRecord(kCodeCount - 1);
 
 /// Opens the state file for the rest of the run, creating it empty when it is missing; gives
 /// true when it made the file.
@@ -65,8 +86,9 @@ void RefuseUnbegunRotation(const std::string& reason);
 void CloseStateFile();
 
 /// Takes the state file's lock for a read-modify-write of its records, waiting at most
-/// `wait_ms` for another program to let it go; false when it did not. Where the file system
-/// has no locks, says so once on standard error and gives true.
+/// `wait_ms` for another program to let it go, and reads the records anew; false when it did
+/// not get the lock. Where the file system has no locks, says so once on standard error and
+/// gives true.
 bool TryLockStateFile(int wait_ms);
 
 /// Takes the state file's lock as TryLockStateFile does, and fails with error 70 where another
@@ -89,12 +111,8 @@ bool StateFileIsStillNamed();
 /// copy kept there is on the disk before its record claims it; gives what the system said.
 platform::Outcome SyncStateFileSystem();
 
-/// The records that ReadRecordsAhead reads: the control, the last run and every code's.
-constexpr int32_t kAheadRecords = CodeRecord(kCodeCount - 1);
-
-/// Reads the first kAheadRecords records in one read, for a mode that reads them all, unless they
-/// were read ahead already; until the file is closed, ReadRecord takes them from there, but under
-/// the lock.
+/// Reads the records that the run keeps a copy of, unless it holds them already, for a mode that
+/// reads them all; ReadRecord then takes them from the copy, which a lock reads anew.
 void ReadRecordsAhead();
 
 /// Reads record n (from 1) into the buffer; bytes beyond the end of the file read as zero bytes.
@@ -112,9 +130,10 @@ std::string RecordInUse();
 /// unchanged.
 void WriteRecord(int32_t n);
 
-/// A record as it stood, and the length of the file then, so that it can be put back.
+/// A record as it stood, and the length of the file then (as far as the kept records go), so
+/// that it can be put back.
 struct RecordImage {
-  std::string bytes;
+  Record record;
   int64_t file_length = 0;
 };
 
@@ -125,6 +144,10 @@ void SyncStateFile(int32_t n, const RecordImage& earlier);
 /// Reads record n into the buffer and gives its image; it becomes the record in use.
 RecordImage ReadRecordImage(int32_t n);
 
+/// Record n as the buffer's write of it left it, where `earlier` was its image before: the
+/// buffer's bytes in a file that keeps them, else as the file reads back (a device keeps none).
+RecordImage WrittenRecordImage(int32_t n, const RecordImage& earlier);
+
 /// Puts record n back as `earlier` shows it, under the file's lock, where the open file is still
 /// the one so named and still holds `cleared` there; gives what kept it from going back instead
 /// of failing the run, since it follows another failure.
@@ -132,6 +155,12 @@ platform::Outcome PutBackRecord(int32_t n, const RecordImage& earlier, const Rec
 
 /// Says on standard error that record n could not be put back, and why.
 void TellNotPutBack(int32_t n, const platform::Outcome& outcome);
+
+/// The record buffer's ten bytes.
+Record BufferedRecord();
+
+/// Puts a whole record into the buffer.
+void SetBufferedRecord(const Record& record);
 
 /// The five bytes of field A as they stand in the buffer.
 std::string FieldA();
