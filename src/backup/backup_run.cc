@@ -9,8 +9,8 @@
 #include "console/console_writer.h"
 #include "failure/diagnostics.h"
 #include "failure/run_error.h"
-#include "history/last_run.h"
 #include "history/listing.h"
+#include "stamps/last_run.h"
 #include "state/state_file.h"
 
 namespace {

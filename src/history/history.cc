@@ -6,9 +6,9 @@
 #include "calendar/day_number.h"
 #include "calendar/system_time.h"
 #include "console/console_writer.h"
-#include "history/last_run.h"
 #include "number/number_read.h"
 #include "number/number_value.h"
+#include "stamps/last_run.h"
 #include "state/state_file.h"
 
 namespace {
