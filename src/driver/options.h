@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "history/listing.h"
+#include "history/pick_target.h"
 
 /// What the options ask for.
 enum class Mode {

@@ -3,14 +3,7 @@
 // state file is only read.
 #pragma once
 
-#include "platform/platform.h"
-
-/// What --pick asks for: an age before now, or a local date and time.
-struct PickTarget {
-  bool is_age = true;
-  int age_minutes = 0;
-  platform::LocalTime time;
-};
+#include "history/pick_target.h"
 
 /// --list: one line a complete copy, newest first: code, local date and time, age in minutes,
 /// separated by tabs. Gives 0, or 1 when there is none (said on standard error).
