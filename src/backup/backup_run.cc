@@ -1,6 +1,6 @@
 #include "backup/backup_run.h"
 
-#include "backup/command_line.h"
+#include "backup/interpreter_call.h"
 #include "backup/rotation.h"
 #include "backup/run_warnings.h"
 #include "calendar/clock_minutes.h"

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "backup/backup_run.h"
-#include "backup/command_line.h"
+#include "backup/interpreter_call.h"
 #include "calendar/system_time.h"
 #include "console/console_writer.h"
 #include "console/key_prompt.h"
-#include "driver/command_text.h"
+#include "driver/argument_text.h"
 #include "driver/help.h"
 #include "driver/options.h"
 #include "failure/diagnostics.h"

@@ -6,7 +6,7 @@
 
 #include "ascii.h"
 #include "calendar/moment.h"
-#include "driver/command_text.h"
+#include "driver/argument_text.h"
 #include "driver/help.h"
 
 namespace {
