@@ -17,6 +17,13 @@ CodeStamp StampOfDay(double day, int code) {
   return stamp;
 }
 
+// Whether stamp `a` is later than stamp `b`: by day, then by minutes. On purpose by the
+// numbers, not by text keys, which misorder times of different lengths (doc/design.md).
+bool IsMoreRecent(const CodeStamp& a, const CodeStamp& b) {
+  if (a.day_number != b.day_number) return a.day_number > b.day_number;
+  return a.clock_minutes > b.clock_minutes;
+}
+
 std::string Counted(int64_t count, const char* unit) {
   return std::to_string(count) + " " + unit + (count == 1 ? "" : "s");
 }
@@ -39,13 +46,6 @@ CodeStamp StampInBuffer(int code) { return StampOfDay(StampDayInBuffer(), code);
 // listed, as the design's test on the minutes gives (doc/design.md).
 bool HoldsCompleteCopy(const CodeStamp& stamp) {
   return stamp.day_number != 0 && stamp.clock_minutes >= 0;
-}
-
-// On purpose by the numbers, not by text keys, which misorder times of different lengths
-// (doc/design.md).
-bool IsMoreRecent(const CodeStamp& a, const CodeStamp& b) {
-  if (a.day_number != b.day_number) return a.day_number > b.day_number;
-  return a.clock_minutes > b.clock_minutes;
 }
 
 // An insertion sort: a stamp moves only past stamps it is more recent than, so equal stamps

@@ -28,9 +28,6 @@ CodeStamp StampInBuffer(int code);
 /// negative.
 bool HoldsCompleteCopy(const CodeStamp& stamp);
 
-/// True when stamp `a` is later than stamp `b`: by day, then by minutes.
-bool IsMoreRecent(const CodeStamp& a, const CodeStamp& b);
-
 /// Sorts stamps most recent first, by day and then by time; equal stamps keep their order.
 void SortHistory(CodeStamp* entries, int count);
 
