@@ -18,7 +18,7 @@ set(TAVISEL_SHARED_TESTS
   src/calendar/day_number_test.cc
   src/calendar/system_time_test.cc
   src/console/console_writer_test.cc
-  src/driver/command_text_test.cc
+  src/driver/argument_text_test.cc
   src/driver/help_test.cc
   src/driver/option_values_test.cc
   src/number/number_format_test.cc

@@ -13,7 +13,7 @@ include(cmake/shared_tests.cmake)
 add_executable(tavisel_tests
   ${TAVISEL_SHARED_TESTS}
   src/backup/backup_run_test.cc
-  src/backup/command_line_test.cc
+  src/backup/interpreter_call_test.cc
   src/driver/driver_test.cc
   src/driver/fault_test.cc
   src/driver/folder_option_test.cc

@@ -1,16 +1,17 @@
 #include "backup/backup_run.h"
 
-#include "backup/command_line.h"
+#include "backup/interpreter_call.h"
 #include "backup/rotation.h"
 #include "backup/run_warnings.h"
 #include "calendar/clock_minutes.h"
 #include "calendar/day_number.h"
+#include "calendar/moment.h"
 #include "calendar/system_time.h"
 #include "console/console_writer.h"
 #include "failure/diagnostics.h"
 #include "failure/run_error.h"
-#include "history/last_run.h"
-#include "history/listing.h"
+#include "stamps/complete_copies.h"
+#include "stamps/last_run.h"
 #include "state/state_file.h"
 
 namespace {
@@ -148,6 +149,17 @@ int RunWithoutCode(const std::string& command) {
   if (end.passed_on == 0 && end.exit_status == 0) return 0;
   Diagnose(WhyNoCopy(end));
   return EndStatus(end);
+}
+
+// The line of a dry run about the copy that the run's code would replace.
+void ShowReplacedCopy(int code) {
+  ReadRecord(CodeRecord(code));
+  CodeStamp stamp = StampInBuffer(code);
+  if (!HoldsCompleteCopy(stamp)) {
+    WriteLine("Code " + std::to_string(code) + " holds no complete copy yet.");
+    return;
+  }
+  WriteLine("This run replaces the copy of " + DescribeCopy(CopyOf(stamp), NowMoment()) + ".");
 }
 
 }  // namespace

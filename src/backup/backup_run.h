@@ -1,5 +1,6 @@
-// backup/ owns the backup run and what only it needs: the rotation of the codes and the
-// command line. This unit: the run itself, and the dry run that shows it without doing it.
+// backup/ owns the backup run and what only it needs: the rotation of the codes, the warnings
+// about its template and the call of the command interpreter. This unit: the run itself, and the
+// dry run that shows it without doing it.
 #pragma once
 
 #include <string>

@@ -345,8 +345,6 @@ void StartConsole(ConsoleMode mode, int width, int beyond_bmp_columns) {
   g_console = Console{mode, width, 0, beyond_bmp_columns};
 }
 
-int ConsoleColumn() { return g_console.column; }
-
 void Write(std::string_view text) { WriteItem(text, Ending::kNone); }
 
 // A number item is its number text and one blank, all printable ASCII.

@@ -15,9 +15,6 @@ void StartConsole();
 /// character beyond the Basic Multilingual Plane takes on the screen.
 void StartConsole(ConsoleMode mode, int width, int beyond_bmp_columns = 1);
 
-/// The column where the next byte goes, 0 being the first.
-int ConsoleColumn();
-
 /// Writes a text item; the column stays where it ended.
 void Write(std::string_view text);
 

@@ -32,7 +32,7 @@ struct WriterCase {
 void PrintTo(const WriterCase& c, std::ostream* out) { *out << c.name; }
 
 // Runs the items with standard output sent to a file and gives what reached the file.
-std::string Capture(ConsoleMode mode, const std::vector<Item>& items, int* column, int width = 80,
+std::string Capture(ConsoleMode mode, const std::vector<Item>& items, int width = 80,
                     int beyond_bmp_columns = 1) {
   testing_support::TempDir dir;
   std::string path = dir.File("out");
@@ -45,9 +45,38 @@ std::string Capture(ConsoleMode mode, const std::vector<Item>& items, int* colum
       if (item.op == kWriteToZone) WriteToZone(item.text);
       if (item.op == kWriteLine) WriteLine(item.text);
     }
-    *column = ConsoleColumn();
   }
   return testing_support::ReadFile(path);
+}
+
+// Items written after others, and the bytes they give where the others left the column.
+struct Probe {
+  std::vector<Item> items;
+  std::string bytes;
+};
+
+// The column shows in where the next items go. Short of the line's end, blanks up to it fit and
+// one byte more starts a new line. At the end, a byte starts a new line and an empty line ends
+// once; past it, an empty line ends twice, wherever the column stands.
+std::vector<Probe> ProbesOf(int column, int width) {
+  if (column < width) {
+    std::string rest(static_cast<size_t>(width - column), '.');
+    return {{{{kWrite, rest}, {kWrite, "."}}, rest + "\r\n."}};
+  }
+  if (column > width) return {{{{kWriteLine, ""}}, "\r\n\r\n"}};
+  return {{{{kWrite, "."}}, "\r\n."}, {{{kWriteLine, ""}}, "\r\n"}};
+}
+
+// The items give `expected`, and leave the column at `column`, as the items after them show.
+void ExpectWritten(ConsoleMode mode, const std::vector<Item>& items, const std::string& expected,
+                   int column, int width = 80, int beyond_bmp_columns = 1) {
+  EXPECT_EQ(Capture(mode, items, width, beyond_bmp_columns), expected);
+  for (const Probe& probe : ProbesOf(column, width)) {
+    std::vector<Item> probed = items;
+    probed.insert(probed.end(), probe.items.begin(), probe.items.end());
+    EXPECT_EQ(Capture(mode, probed, width, beyond_bmp_columns), expected + probe.bytes)
+        << "at column " << column;
+  }
 }
 
 const std::string k14(14, ' ');
@@ -162,9 +191,7 @@ class WriterTest : public ::testing::TestWithParam<WriterCase> {};
 
 TEST_P(WriterTest, WritesTheExpectedBytes) {
   const WriterCase& c = GetParam();
-  int column = -1;
-  EXPECT_EQ(Capture(c.mode, c.items, &column, c.width, c.beyond_bmp_columns), c.expected);
-  EXPECT_EQ(column, c.column);
+  ExpectWritten(c.mode, c.items, c.expected, c.column, c.width, c.beyond_bmp_columns);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WriterTest, ::testing::ValuesIn(kCases),
@@ -225,19 +252,14 @@ INSTANTIATE_TEST_SUITE_P(Utf8, WriterTest, ::testing::ValuesIn(kUtf8Cases),
 #endif
 
 TEST(ConsoleWriterTest, TabOnALineNarrowerThanATabStopEndsAtTheLineEnd) {
-  int column = -1;
-  EXPECT_EQ(Capture(ConsoleMode::kScreen, {{kWrite, "ab\tc"}}, &column, 5), "ab   \r\nc");
-  EXPECT_EQ(column, 1);
+  ExpectWritten(ConsoleMode::kScreen, {{kWrite, "ab\tc"}}, "ab   \r\nc", 1, 5);
 }
 
 // On a width that is no multiple of 8, a tab near the line's end wraps as any blank does and
 // goes on to the tab stop of the next line.
 TEST(ConsoleWriterTest, TabAtTheLineEndGoesOnToTheNextLinesStop) {
-  int column = -1;
-  EXPECT_EQ(
-      Capture(ConsoleMode::kScreen, {{kWrite, std::string(80, 'x')}, {kWrite, "\tz"}}, &column, 83),
-      std::string(80, 'x') + "   \r\n" + std::string(8, ' ') + "z");
-  EXPECT_EQ(column, 9);
+  ExpectWritten(ConsoleMode::kScreen, {{kWrite, std::string(80, 'x')}, {kWrite, "\tz"}},
+                std::string(80, 'x') + "   \r\n" + std::string(8, ' ') + "z", 9, 83);
 }
 
 // Any byte that is no printable ASCII, at any place in items of every length up to 17, is
@@ -260,11 +282,10 @@ TEST(ConsoleWriterTest, EveryOtherByteIsFoundWhereverItStands) {
         std::string item(size, 'a');
         item[at] = c.byte;
         std::string expected = item.substr(0, at) + c.shown + item.substr(at + 1);
-        int column = -1;
-        EXPECT_EQ(Capture(c.mode, {{kWrite, item}}, &column), expected) << size << " " << at;
+        SCOPED_TRACE(std::to_string(size) + " " + std::to_string(at));
         int after = static_cast<int>(size - at - 1);
-        EXPECT_EQ(column, c.columns < 0 ? after : static_cast<int>(size) - 1 + c.columns)
-            << size << " " << at;
+        ExpectWritten(c.mode, {{kWrite, item}}, expected,
+                      c.columns < 0 ? after : static_cast<int>(size) - 1 + c.columns);
       }
     }
   }

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "backup/backup_run.h"
-#include "backup/command_line.h"
+#include "backup/interpreter_call.h"
 #include "calendar/system_time.h"
 #include "console/console_writer.h"
 #include "console/key_prompt.h"
-#include "driver/command_text.h"
+#include "driver/argument_text.h"
 #include "driver/help.h"
 #include "driver/options.h"
 #include "failure/diagnostics.h"
@@ -89,10 +89,10 @@ void OpenStateFileToReadAll() {
   ReadRecordsAhead();
 }
 
-// Start-up in the design's order, then the mode that the command text chooses. Today's date is
+// Start-up in its fixed order, then the mode that the command text chooses. Today's date is
 // fixed before the state file is opened, so a run that waits for its lock across midnight
 // stamps the day it started; the usage screen shows no date and reads no clock.
-int RunDesignedMode(const std::string& command_text, bool no_create) {
+int RunCommandTextMode(const std::string& command_text, bool no_create) {
   if (!command_text.empty()) ReadTodayDateText();
   // A backup run whose command would run in another folder creates and writes nothing.
   if (!command_text.empty() && !IsHistoryCommand(command_text)) CheckCommandFolder();
@@ -193,11 +193,11 @@ int RunMode(const Options& options, int argc, char** argv) {
       RefuseUnbegunRotation(options.no_create ? kNoCreateReason : "");
       return Answered(options.mode == Mode::kList ? ShowCopyList() : PickCopy(options.pick));
     case Mode::kHistory:
-      return RunDesignedMode(kHistoryCommand, options.no_create);
-    case Mode::kDesigned:
+      return RunCommandTextMode(kHistoryCommand, options.no_create);
+    case Mode::kCommandText:
       break;
   }
-  return RunDesignedMode(command_text, options.no_create);
+  return RunCommandTextMode(command_text, options.no_create);
 }
 
 // What failed: its detail, else the message after the record whose numbers failed.

@@ -6,7 +6,7 @@
 
 #include "ascii.h"
 #include "calendar/moment.h"
-#include "driver/command_text.h"
+#include "driver/argument_text.h"
 #include "driver/help.h"
 
 namespace {
@@ -135,7 +135,7 @@ Options ReadAlone(int argc, char** argv, int at, Options options, Mode mode) {
 // Any other would run as a command that cmd cannot find, and move the rotation for nothing.
 Options ReadSlashWord(int argc, char** argv, int at, Options options) {
   const char* word = argv[at];
-  if (options.mode == Mode::kDesigned && AreBlankWords(argc, argv, at + 1)) {
+  if (options.mode == Mode::kCommandText && AreBlankWords(argc, argv, at + 1)) {
     if (std::strcmp(word, "/?") == 0) return WithMode(options, Mode::kHelp);
     if (IsHistoryCommand(word)) return WithMode(options, Mode::kHistory);
   }
@@ -177,12 +177,13 @@ Options ReadOptions(int argc, char** argv) {
     if (Is(word, "-h", "--help")) return WithMode(options, Mode::kHelp);
     if (Is(word, "-V", "--version")) return WithMode(options, Mode::kVersion);
     if (std::strncmp(word, "--check", 7) == 0 && (word[7] == '\0' || word[7] == '=')) {
-      return options.mode == Mode::kDesigned ? ReadCheck(argc, argv, at, options)
-                                             : Problem("--check goes alone");
+      return options.mode == Mode::kCommandText ? ReadCheck(argc, argv, at, options)
+                                                : Problem("--check goes alone");
     }
     bool pick = std::strncmp(word, "--pick", 6) == 0 && (word[6] == '\0' || word[6] == '=');
     if (pick || Is(word, "--list", "--history")) {
-      if (options.mode != Mode::kDesigned) return Problem("--list, --pick and --history go alone");
+      if (options.mode != Mode::kCommandText)
+        return Problem("--list, --pick and --history go alone");
       if (pick) return ReadPick(argc, argv, at, options);
       return ReadAlone(argc, argv, at, options,
                        std::strcmp(word, "--list") == 0 ? Mode::kList : Mode::kHistory);

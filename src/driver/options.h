@@ -5,24 +5,24 @@
 #include <string>
 #include <vector>
 
-#include "history/listing.h"
+#include "history/pick_target.h"
 
 /// What the options ask for.
 enum class Mode {
-  kDesigned,    ///< no option: the usage screen, the history report or a backup run
-  kDryRun,      ///< show a backup run up to its finished command; write and run nothing
-  kCheck,       ///< tell whether the newest complete copy is fresh enough
-  kList,        ///< list the complete copies for scripts, reading only
-  kPick,        ///< print the code of the copy that shows the files as they were at a moment
-  kHistory,     ///< the history report, as /HISTORY gives it
-  kHelp,        ///< the help text
-  kVersion,     ///< the version line
-  kBadOptions,  ///< an option that is not known, or one without what it needs
+  kCommandText,  ///< no option: the command text chooses the usage screen, report or backup run
+  kDryRun,       ///< show a backup run up to its finished command; write and run nothing
+  kCheck,        ///< tell whether the newest complete copy is fresh enough
+  kList,         ///< list the complete copies for scripts, reading only
+  kPick,         ///< print the code of the copy that shows the files as they were at a moment
+  kHistory,      ///< the history report, as /HISTORY gives it
+  kHelp,         ///< the help text
+  kVersion,      ///< the version line
+  kBadOptions,   ///< an option that is not known, or one without what it needs
 };
 
 /// The options of a command line.
 struct Options {
-  Mode mode = Mode::kDesigned;
+  Mode mode = Mode::kCommandText;
   int first_word = 1;                ///< the argument where the command template starts
   int check_minutes = 0;             ///< the age limit of --check, in minutes
   std::string check_limit;           ///< that limit in words, such as "36 hours"

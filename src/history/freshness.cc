@@ -5,28 +5,14 @@
 #include "calendar/moment.h"
 #include "console/console_writer.h"
 #include "failure/diagnostics.h"
-#include "history/listing.h"
 #include "platform/terminal.h"
+#include "stamps/complete_copies.h"
 
 namespace {
 
 constexpr long kMinutesPerDay = 1440;
 
-std::string Counted(int64_t count, const char* unit) {
-  return std::to_string(count) + " " + unit + (count == 1 ? "" : "s");
-}
-
-std::string AgeWords(int64_t minutes) {
-  if (minutes < 60) return Counted(minutes, "minute");
-  if (minutes < 2 * kMinutesPerDay) return Counted(minutes / 60, "hour");
-  return Counted(minutes / kMinutesPerDay, "day");
-}
-
 }  // namespace
-
-std::string AgeText(int64_t minutes) {
-  return minutes < 0 ? AgeWords(-minutes) + " in the future" : AgeWords(minutes) + " old";
-}
 
 int CheckFreshness(int limit_minutes, const std::string& limit_words) {
   CompleteCopy copies[kCodeCount];

@@ -1,7 +1,6 @@
 // The freshness check for monitoring: how old the newest complete copy is, on one line.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 /// The exit status of a check that could not tell, monitoring's UNKNOWN.
@@ -13,7 +12,3 @@ constexpr int kCheckUnknownStatus = 3;
 /// 1 when it is older or there is none, 3 when it lies further ahead than a wrong clock alone
 /// would explain away (the reason also goes to standard error).
 int CheckFreshness(int limit_minutes, const std::string& limit_words);
-
-/// An age in words, with minutes below an hour, hours below two days and days from then on:
-/// "6 hours old", or "50 minutes in the future" for a negative age.
-std::string AgeText(int64_t minutes);

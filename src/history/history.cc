@@ -6,25 +6,12 @@
 #include "calendar/day_number.h"
 #include "calendar/system_time.h"
 #include "console/console_writer.h"
-#include "history/last_run.h"
-#include "number/number_read.h"
 #include "number/number_value.h"
+#include "stamps/complete_copies.h"
+#include "stamps/last_run.h"
 #include "state/state_file.h"
 
 namespace {
-
-CodeStamp StampOfDay(double day, int code) {
-  CodeStamp stamp;
-  stamp.day_number = ToSingle(day);
-  stamp.clock_minutes = ToSingle(ParseNumber(FieldB()));
-  stamp.code = code;
-  return stamp;
-}
-
-// The day of the buffer's stamp, or 0 where it holds none. A day of 0 means no stamp, and so
-// do minutes never written (a file cut inside the record); on purpose minutes that read as 0
-// do not, so that a stamp at 00:00 is kept (doc/design.md).
-double StampDay() { return IsUnwrittenField(Field::kB) ? 0 : ParseNumber(FieldA()); }
 
 // A record without a stamp that is not already in its reset form, given the day of its stamp.
 // A record in its reset form is left as it is, so that a report on a file of stamps and reset
@@ -36,11 +23,10 @@ bool NeedsReset(double day) { return day == 0 && !HoldsNeverUsedFields(); }
 CodeStamp LoadEntry(int code) {
   int32_t record = CodeRecord(code);
   ReadRecord(record);
-  double day = StampDay();
-  if (!NeedsReset(day)) return StampOfDay(day, code);
+  if (!NeedsReset(StampDayInBuffer())) return StampInBuffer(code);
   LockStateFile();
   ReadRecord(record);
-  if (NeedsReset(StampDay())) {
+  if (NeedsReset(StampDayInBuffer())) {
     SetNeverUsedFields();
     WriteRecord(record);
   }
@@ -93,30 +79,4 @@ void ShowHistory() {
   for (const CodeStamp& entry : entries) {
     if (HoldsCompleteCopy(entry)) ShowEntry(entry, today);
   }
-}
-
-// An insertion sort: a stamp moves only past stamps it is more recent than, so equal stamps
-// keep their order.
-void SortHistory(CodeStamp* entries, int count) {
-  for (int i = 1; i < count; ++i) {
-    CodeStamp entry = entries[i];
-    int at = i;
-    for (; at > 0 && IsMoreRecent(entry, entries[at - 1]); --at) entries[at] = entries[at - 1];
-    entries[at] = entry;
-  }
-}
-
-CodeStamp StampInBuffer(int code) { return StampOfDay(StampDay(), code); }
-
-// On purpose a day of 0 alone means no stamp, so that 00:00 is listed; minutes below 0 are not
-// listed, as the design's test on the minutes gives (doc/design.md).
-bool HoldsCompleteCopy(const CodeStamp& stamp) {
-  return stamp.day_number != 0 && stamp.clock_minutes >= 0;
-}
-
-// On purpose by the numbers, not by text keys, which misorder times of different lengths
-// (doc/design.md).
-bool IsMoreRecent(const CodeStamp& a, const CodeStamp& b) {
-  if (a.day_number != b.day_number) return a.day_number > b.day_number;
-  return a.clock_minutes > b.clock_minutes;
 }

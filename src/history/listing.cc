@@ -6,28 +6,10 @@
 #include "console/console_writer.h"
 #include "failure/diagnostics.h"
 #include "failure/run_error.h"
-#include "history/freshness.h"
+#include "stamps/complete_copies.h"
 #include "state/state_file.h"
 
 namespace {
-
-CompleteCopy CopyOf(const CodeStamp& stamp) {
-  CompleteCopy copy;
-  copy.stamp = stamp;
-  copy.time = StampTime(stamp.day_number, stamp.clock_minutes);
-  if (!MomentOf(copy.time, &copy.moment)) {
-    RunError(kOverflow, kStateFileName + std::string(": code ") + std::to_string(stamp.code) +
-                            " is stamped " + IsoText(copy.time) +
-                            ", which the system's clock cannot place");
-  }
-  return copy;
-}
-
-// "code 4, made 2027-01-19T02:00, 13 days old"
-std::string Described(const CompleteCopy& copy, int64_t now) {
-  return "code " + std::to_string(copy.stamp.code) + ", made " + IsoText(copy.time) + ", " +
-         AgeText(MinutesBetween(copy.moment, now));
-}
 
 // A copy stamped ahead of the clock (a clock set back) counts as just made.
 bool IsOldEnough(const CompleteCopy& copy, const PickTarget& target, int64_t target_moment,
@@ -45,24 +27,6 @@ int ReadCopiesOrSayNone(CompleteCopy copies[kCodeCount]) {
 }
 
 }  // namespace
-
-int ReadCompleteCopies(CompleteCopy copies[kCodeCount]) {
-  ReadRecordsAhead();
-  CodeStamp stamps[kCodeCount];
-  for (int code = 0; code < kCodeCount; ++code) {
-    ReadRecord(CodeRecord(code));
-    stamps[code] = StampInBuffer(code);
-  }
-  SortHistory(stamps, kCodeCount);
-  int count = 0;
-  for (const CodeStamp& stamp : stamps) {
-    if (!HoldsCompleteCopy(stamp)) continue;
-    // A number of the stamp that fails names its own record.
-    UseRecord(CodeRecord(stamp.code));
-    copies[count++] = CopyOf(stamp);
-  }
-  return count;
-}
 
 int ShowCopyList() {
   CompleteCopy copies[kCodeCount];
@@ -92,16 +56,6 @@ int PickCopy(const PickTarget& target) {
     WritePlainText(std::to_string(copies[i].stamp.code) + "\n");
     return 0;
   }
-  Diagnose("no complete copy is that old; the oldest is " + Described(copies[count - 1], now));
+  Diagnose("no complete copy is that old; the oldest is " + DescribeCopy(copies[count - 1], now));
   return 1;
-}
-
-void ShowReplacedCopy(int code) {
-  ReadRecord(CodeRecord(code));
-  CodeStamp stamp = StampInBuffer(code);
-  if (!HoldsCompleteCopy(stamp)) {
-    WriteLine("Code " + std::to_string(code) + " holds no complete copy yet.");
-    return;
-  }
-  WriteLine("This run replaces the copy of " + Described(CopyOf(stamp), NowMoment()) + ".");
 }

@@ -22,7 +22,3 @@ long double Floor(long double x) { return std::floor(x); }
 int16_t RoundToInt16(long double x) {
   return static_cast<int16_t>(RoundInRange(x, -32768.0L, 32767.0L));
 }
-
-int32_t RoundToInt32(long double x) {
-  return static_cast<int32_t>(RoundInRange(x, -2147483648.0L, 2147483647.0L));
-}

@@ -26,10 +26,6 @@ long double Floor(long double x);
 /// result does not fit.
 int16_t RoundToInt16(long double x);
 
-/// x rounded to the nearest 32-bit integer, a half going to the even one; kOverflow when the
-/// result does not fit.
-int32_t RoundToInt32(long double x);
-
 /// Whether x is a whole number of magnitude at most `limit` (below 2^24), and which: the gate of
 /// the paths that give the same result by integer arithmetic.
 inline bool IsWholeWithin(float x, int32_t limit, int32_t* whole) {

@@ -55,25 +55,15 @@ TEST(RoundToIntTest, HalfGoesToEven) {
   } cases[] = {{2.5L, 2},    {3.5L, 4},         {-2.5L, -2},        {200, 200},
                {0.5L, 0},    {1.5L, 2},         {-0.5L, 0},         {0.49L, 0},
                {-1.51L, -2}, {32767.4L, 32767}, {-32768.5L, -32768}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(RoundToInt16(c.value), c.rounded);
-    EXPECT_EQ(RoundToInt32(c.value), c.rounded);
-  }
-  EXPECT_EQ(RoundToInt32(2147483647.4L), 2147483647);
-  EXPECT_EQ(RoundToInt32(-2147483648.5L), INT32_MIN);
-  EXPECT_EQ(RoundToInt32(40000), 40000);
+  for (const auto& c : cases) EXPECT_EQ(RoundToInt16(c.value), c.rounded);
 }
 
 TEST(RoundToIntDeathTest, Overflow) {
   const long double kNaN = std::numeric_limits<long double>::quiet_NaN();
   const long double kInfinity = std::numeric_limits<long double>::infinity();
-  long double int16_values[] = {32767.5L, 40000, -32768.51L, -32769, kNaN, kInfinity};
+  long double int16_values[] = {32767.5L, 40000, -32768.51L, -32769, kNaN, kInfinity, -kInfinity};
   for (long double value : int16_values) {
     EXPECT_EQ(FailureNumberOf([value] { RoundToInt16(value); }), kOverflow);
-  }
-  long double int32_values[] = {3e9L, 2147483647.5L, -2147483649.0L, kNaN, -kInfinity};
-  for (long double value : int32_values) {
-    EXPECT_EQ(FailureNumberOf([value] { RoundToInt32(value); }), kOverflow);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "driver/command_text.h"
+#include "driver/argument_text.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(CommandTextTest, DropsLeadingBlanksAndCutsAtACarriageReturnOrNul) {
+TEST(ArgumentTextTest, DropsLeadingBlanksAndCutsAtACarriageReturnOrNul) {
   struct {
     std::string given;
     std::string command_text;
@@ -23,7 +23,7 @@ TEST(CommandTextTest, DropsLeadingBlanksAndCutsAtACarriageReturnOrNul) {
   for (const auto& c : cases) EXPECT_EQ(FormCommandText(c.given), c.command_text) << c.given;
 }
 
-TEST(CommandTextTest, HistoryInAnyCaseFollowedOnlyByBlanks) {
+TEST(ArgumentTextTest, HistoryInAnyCaseFollowedOnlyByBlanks) {
   struct {
     const char* text;
     bool history;
@@ -34,7 +34,7 @@ TEST(CommandTextTest, HistoryInAnyCaseFollowedOnlyByBlanks) {
   for (const auto& c : cases) EXPECT_EQ(IsHistoryCommand(c.text), c.history) << c.text;
 }
 
-TEST(CommandTextTest, WordsOfBlanksOnlyMakeNoCommand) {
+TEST(ArgumentTextTest, WordsOfBlanksOnlyMakeNoCommand) {
   struct {
     std::vector<std::string> words;
     bool blank;

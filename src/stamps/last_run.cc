@@ -1,4 +1,4 @@
-#include "history/last_run.h"
+#include "stamps/last_run.h"
 
 #include "calendar/clock_minutes.h"
 #include "calendar/day_number.h"

@@ -1,4 +1,5 @@
-// The finished command: its length limit, and its run through the command interpreter.
+// The call of the command interpreter: the finished command's length limit, the folder it can
+// run in, and its hand-over to the interpreter.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "backup/command_line.h"
+#include "backup/interpreter_call.h"
 
 #include "failure/run_error.h"
 

@@ -1,4 +1,4 @@
-#include "backup/command_line.h"
+#include "backup/interpreter_call.h"
 
 #include <gtest/gtest.h>
 
@@ -30,32 +30,32 @@ std::string CommandOfLength(size_t length) {
   return command + std::string(length - command.size(), ' ');
 }
 
-TEST(CommandLineTest, CommandOf124BytesRuns) {
+TEST(InterpreterCallTest, CommandOf124BytesRuns) {
   RemoveVariable("COMSPEC");
   EXPECT_EQ(StatusOf(CommandOfLength(124)), 3);
 }
 
-TEST(CommandLineTest, CommandOf125BytesFailsBeforeAnythingStarts) {
+TEST(InterpreterCallTest, CommandOf125BytesFailsBeforeAnythingStarts) {
   RemoveVariable("COMSPEC");
   EXPECT_EQ(FailureNumberOf([] { StatusOf("touch started;" + CommandOfLength(111)); }), 5);
   EXPECT_FALSE(std::filesystem::exists("started"));
 }
 
-TEST(CommandLineTest, InterpreterThatCannotStartFails) {
+TEST(InterpreterCallTest, InterpreterThatCannotStartFails) {
   for (const char* comspec : {"/nonexistent/sh", "/tmp", "/etc/hostname", ""}) {
     SetVariable("COMSPEC", comspec);
     EXPECT_EQ(StatusOf("true"), -5) << comspec;
   }
 }
 
-TEST(CommandLineTest, LowerCaseComspecIsNotTaken) {
+TEST(InterpreterCallTest, LowerCaseComspecIsNotTaken) {
   RemoveVariable("COMSPEC");
   SetVariable("comspec", "/nonexistent/sh");
   EXPECT_EQ(StatusOf("exit 4"), 4);
   RemoveVariable("comspec");
 }
 
-TEST(CommandLineTest, SignalEndingTheCommandGivesItsNumberPlus128) {
+TEST(InterpreterCallTest, SignalEndingTheCommandGivesItsNumberPlus128) {
   RemoveVariable("COMSPEC");
   EXPECT_EQ(StatusOf("kill -TERM $$"), 128 + 15);
 }

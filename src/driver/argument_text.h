@@ -1,4 +1,5 @@
-// The command text: the arguments as one text, and whether it asks for the history.
+// The command text that the arguments make: formed from the text the platform gives for them,
+// none from words of blanks, and whether it asks for the history report.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "driver/command_text.h"
+#include "driver/argument_text.h"
 
 #include "ascii.h"
 
