@@ -59,7 +59,7 @@ Claim ClaimCode(const Turn& turn, int32_t record) {
   SetNeverUsedFields();
   WriteRecord(record);
   SyncStateFile(record, claim.earlier);
-  claim.cleared = WrittenRecordImage(record, claim.earlier);
+  claim.cleared = ReadRecordImage(record);
   return claim;
 }
 

@@ -29,13 +29,14 @@ enum class LockSpan { kNone, kLocked, kWithoutLocks };
 // The one copy of the file's bytes that the run keeps: its first kImageRecords records as last
 // read, zero bytes past the file's end, and its length then, as far as those records go. It is
 // read whole when a lock is taken, so that a read-modify-write sees what another program wrote,
-// and at the first read of a record where none was; a write drops its record, so that what the
-// file kept of the write is read from the file; the close drops it all.
+// and at the first read of a record where none was; a write keeps in step with it where the file
+// keeps what is written, and drops its record otherwise, so that what a device kept is read from
+// it; the close drops it all.
 struct Image {
   char bytes[kImageBytes] = {};
   int64_t length = 0;
   bool read = false;
-  unsigned dropped = 0;  // the records written since the read, bit n - 1 for record n
+  unsigned dropped = 0;  // records it no longer holds as the file does, bit n - 1 for record n
 };
 
 // The one open state file of the run; the platform only lends the handle.
@@ -121,13 +122,20 @@ RecordImage ImageOf(int32_t n) {
   return record;
 }
 
-// A write of `put` bytes of record n drops it from the image, and the file may have grown.
-void DropFromImage(int32_t n, size_t put) {
+// After `put` bytes of the buffer went to record n: the image holds them where the file keeps
+// what is written to it, and drops the record otherwise (a device keeps nothing, and a part of a
+// record is put back); the file may have grown.
+void KeepWritten(int32_t n, size_t put) {
   Image& image = g_state_file.image;
   if (!InImage(n)) return;
-  image.dropped |= RecordBit(n);
-  int64_t end = (static_cast<int64_t>(n) - 1) * kRecordLength + static_cast<int64_t>(put);
-  image.length = std::max(image.length, end);
+  int64_t offset = (static_cast<int64_t>(n) - 1) * kRecordLength;
+  if (put == kRecordLength && g_state_file.handle.keeps_data && image.read) {
+    memcpy(image.bytes + offset, g_state_file.record_buffer, kRecordLength);
+    image.dropped &= ~RecordBit(n);
+  } else {
+    image.dropped |= RecordBit(n);
+  }
+  image.length = std::max(image.length, offset + static_cast<int64_t>(put));
 }
 
 // After `written` bytes went to the record at `offset`: the bytes of them that the file held
@@ -154,7 +162,7 @@ platform::Outcome PutBack(int64_t offset, size_t written, const RecordImage& ear
 // follows another failure, whose report must not be lost.
 platform::Outcome RestoreImage(int32_t n, const RecordImage& image, const RecordImage& now) {
   int64_t offset = (static_cast<int64_t>(n) - 1) * kRecordLength;
-  DropFromImage(n, 0);
+  g_state_file.image.dropped |= InImage(n) ? RecordBit(n) : 0;
   if (image.file_length < offset + kRecordLength) return PutBack(offset, kRecordLength, image);
   size_t put = 0;
   platform::Outcome outcome =
@@ -375,7 +383,7 @@ void WriteRecord(int32_t n) {
   size_t put = 0;
   platform::Outcome outcome = platform::WriteAt(g_state_file.handle, offset,
                                                 g_state_file.record_buffer, kRecordLength, &put);
-  DropFromImage(n, put);
+  KeepWritten(n, put);
   if (outcome.error != 0) Fail(outcome);
   if (put < kRecordLength) {
     PutBack(offset, put, earlier);
@@ -389,12 +397,6 @@ RecordImage ReadRecordImage(int32_t n) {
   memcpy(g_state_file.record_buffer, record.record.bytes, kRecordLength);
   g_state_file.record_in_use = n;
   return record;
-}
-
-RecordImage WrittenRecordImage(int32_t n, const RecordImage& earlier) {
-  int64_t end = RecordOffset(n) + kRecordLength;
-  if (!g_state_file.handle.keeps_data || g_state_file.missing) return ImageOf(n);
-  return {BufferedRecord(), std::max(earlier.file_length, end)};
 }
 
 platform::Outcome PutBackRecord(int32_t n, const RecordImage& earlier, const RecordImage& cleared) {

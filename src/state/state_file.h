@@ -141,12 +141,9 @@ struct RecordImage {
 /// `earlier` shows it before the run fails, so that the file claims nothing the disk may lack.
 void SyncStateFile(int32_t n, const RecordImage& earlier);
 
-/// Reads record n into the buffer and gives its image; it becomes the record in use.
+/// Reads record n into the buffer and gives its image; it becomes the record in use. After a
+/// write of it, it gives what the file kept: the bytes written, where the file keeps them.
 RecordImage ReadRecordImage(int32_t n);
-
-/// Record n as the buffer's write of it left it, where `earlier` was its image before: the
-/// buffer's bytes in a file that keeps them, else as the file reads back (a device keeps none).
-RecordImage WrittenRecordImage(int32_t n, const RecordImage& earlier);
 
 /// Puts record n back as `earlier` shows it, under the file's lock, where the open file is still
 /// the one so named and still holds `cleared` there; gives what kept it from going back instead
