@@ -24,6 +24,7 @@ add_executable(tavisel_tests
   src/history/freshness_test.cc
   src/history/history_test.cc
   src/history/listing_test.cc
+  src/platform/output_posix_test.cc
   src/platform/posix_test.cc
   src/platform/shell_words_test.cc
   src/state/state_file_test.cc

@@ -61,25 +61,34 @@ TEST(BackupRunCallsTest, FirstRunWritesUnderOneLockAndSyncsTheClearedRecordBefor
 
 // Nothing ran, so the code's record goes back as it was: the bytes past the file's old end are
 // cut off again, unless the file has grown past the record meanwhile, when another program's
-// records stand there.
+// records stand there; and only in the file still so named.
 TEST(BackupRunCallsTest, InterpreterThatCannotStartPutsTheRecordBackAndKeepsAGrownFile) {
   const std::string kTwoRecords = ControlRecord(" 1   ") + kStamp;
   const std::string kGrown(120, 'x');
   struct Case {
     const char* name;
     bool grows;
+    bool renamed;  // the name names another file by the time of the put-back
     std::string file_after;
   };
   const Case kCases[] = {
-      {"file as it was", false, kTwoRecords},
-      {"file grown meanwhile", true, kGrown},
+      {"file as it was", false, false, kTwoRecords},
+      {"file grown meanwhile", true, false, kGrown},
+      {"name names another file", false, true, kTwoRecords + kZeros + "    0    0"},
   };
   StartSystem("");
   RunProgramToEnd({"tavisel", "true @"});
   size_t run_call = memory_platform::IndexOfCall("run true 1");
+  const Fault kNoShell{run_call, memory_platform::FaultKind::kError, kFileNotFound, "no shell"};
+  StartSystem("");
+  g_system.faults = {kNoShell};
+  RunProgramToEnd({"tavisel", "true @"});
+  // The put-back's look at the name.
+  size_t same_file = memory_platform::IndexOfCall("same-file");
   for (const Case& c : kCases) {
     StartSystem("");
-    g_system.faults = {{run_call, memory_platform::FaultKind::kError, kFileNotFound, "no shell"}};
+    g_system.faults = {kNoShell};
+    if (c.renamed) g_system.faults.push_back({same_file});
     if (c.grows) g_system.changes = {FileChange{run_call, kGrown}};
     EXPECT_EQ(RunProgramToEnd({"tavisel", "true @"}), kFileNotFound) << c.name;
     EXPECT_EQ(g_system.file, c.file_after) << c.name;
@@ -148,6 +157,22 @@ TEST(BackupRunCallsTest, LockCallThatFailsEndsTheRunBeforeItsWrite) {
     EXPECT_TRUE(memory_platform::CallsOf(memory_platform::CallKind::kInterpreter).empty());
     EXPECT_EQ(g_system.err, "tavisel: Tavisel.dat: Input/output error\n");
   }
+}
+
+// A command that cut the state file short has replaced it, though the code's record survived:
+// the stamp goes to no file so cut, and the run fails as for a file replaced.
+TEST(BackupRunCallsTest, StampGoesToNoFileThatTheCommandCutShort) {
+  std::string full = ControlRecord(" 0   ") + kZeros;
+  for (int code = 0; code < 10; ++code) full += " 7600 100 ";
+  StartSystem(full);
+  RunProgramToEnd({"tavisel", "true @"});
+  size_t stamp_lock = memory_platform::IndexOfCall("run true 1") + 2;
+  // The file as the command found it, but for the records after the code's.
+  const std::string cut = ControlRecord(" 1   ") + kStamp + " 7600 100 " + "    0    0";
+  StartSystem(full);
+  g_system.changes = {FileChange{stamp_lock, cut}};
+  EXPECT_EQ(RunProgramToEnd({"tavisel", "true @"}), kFileNotFound);
+  EXPECT_EQ(g_system.file, cut);
 }
 
 // The copy is made when the stamp is due, so its lock may wait ten times as long as the run's

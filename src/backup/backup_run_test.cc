@@ -192,6 +192,7 @@ TEST(BackupRunTest, SignalToEndTheRunGoesOnToTheCommand) {
     int status;
     std::string errors;
     std::string code_record;
+    int then_signal = 0;
   } cases[] = {
       {"SIGTERM ends the command",
        ": @; touch started; exec sleep 20",
@@ -211,6 +212,16 @@ TEST(BackupRunTest, SignalToEndTheRunGoesOnToTheCommand) {
        "exit status 0" +
            kNoCopy,
        "    0    0"},
+      {"SIGTERM, then SIGHUP: the first counts",
+       ": @; trap '' HUP; trap 'sleep 0.5; exit 0' TERM; touch started; while :; do :; done",
+       SIGTERM,
+       {},
+       128 + 15,
+       "tavisel: the run got signal 15 and passed it to the command, which ended with exit "
+       "status 0" +
+           kNoCopy,
+       "    0    0",
+       SIGHUP},
       {"the caller ignored SIGTERM",
        ": @; touch started; sleep 0.5; true",
        SIGTERM,
@@ -226,6 +237,7 @@ TEST(BackupRunTest, SignalToEndTheRunGoesOnToTheCommand) {
     RunOptions options = BackupOptions("/bin/sh", {c.command}, "1992-11-03 10:15:00");
     options.signal_when = "started";
     options.signal = c.signal;
+    options.then_signal = c.then_signal;
     options.ignored_signals = c.ignored;
     RunResult result = RunTavisel(dir.path, options);
     EXPECT_EQ(result.status, c.status);

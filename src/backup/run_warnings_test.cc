@@ -29,6 +29,8 @@ TEST(RunWarningsTest, NoMarkAndMarksBetweenLettersOrDigits) {
       {"mail -s set-@ me@example.org\tx2@y",
        {RunsAs("me@example.org", "me7example.org"), RunsAs("x2@y", "x27y")}},
       {"cp @a b@ -@- @ x@-y ${AT}", {}},
+      // One line for a word, however many of its @ are glued.
+      {"scp set-@ me@host@relay:", {RunsAs("me@host@relay:", "me7host7relay:")}},
       // A quoted word with blanks is one word, as the interpreter takes it.
       {"scp \"C:\\My Documents\\a b.txt\" \"me@host:/my backups/set-@\"",
        {RunsAs("\"me@host:/my backups/set-@\"", "\"me7host:/my backups/set-7\"")}},

@@ -63,6 +63,20 @@ TEST(HistoryCallsTest, EachResetIsAReadAndAWriteUnderItsOwnLock) {
   EXPECT_EQ(memory_platform::CallsOf(memory_platform::CallKind::kWrite).size(), 2u);
 }
 
+// A record is in its reset form only where both its fields are: one without a stamp whose first
+// or second field alone reads as the reset form is still written as it.
+TEST(HistoryCallsTest, RecordHalfInTheResetFormIsReset) {
+  for (const char* half : {"    0 615 ", "0        0"}) {
+    SCOPED_TRACE(half);
+    std::string file = ControlRecord(" 1   ") + kStamp + half;
+    for (int code = 1; code < 10; ++code) file += kReset;
+    StartHistory(file);
+    EXPECT_EQ(RunProgramToEnd({"tavisel", "/HISTORY"}), 0);
+    EXPECT_EQ(g_system.file.substr(20, 10), kReset);
+    EXPECT_EQ(memory_platform::CallsOf(memory_platform::CallKind::kWrite).size(), 1u);
+  }
+}
+
 // A backup run that stamped code 3 between the report's first read and its lock keeps its
 // stamp: the read under the lock sees it.
 TEST(HistoryCallsTest, StampWrittenBeforeTheLockIsKept) {

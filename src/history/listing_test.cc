@@ -147,6 +147,34 @@ const ListCase kCases[] = {
      1},
 };
 
+// An age is the whole minutes that have passed, rounded down, by a clock rounded to the nearest
+// second: 59.6 seconds after a stamp are a minute, and a stamp 30 seconds ahead is a minute in
+// the future, not none.
+TEST(ListingTest, AgesAreWholeMinutesOfAClockRoundedToTheSecond) {
+  const struct {
+    const char* clock;
+    std::string stamp;  // of code 0
+    std::string age;
+  } cases[] = {
+      {"2027-01-19 10:15:59.6", "20108 615 ", "1"},
+      {"2027-01-19 10:15:59.4", "20108 615 ", "0"},
+      {"2027-01-19 10:15:30", "20108 616 ", "-1"},
+      {"2027-01-19 10:16:30", "20108 615 ", "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clock);
+    TempDir dir;
+    WriteFile(dir.File("Tavisel.dat"), StateFile({c.stamp}));
+    RunOptions options;
+    options.args = {"--list"};
+    options.clock = c.clock;
+    RunResult result = RunTavisel(dir.path, options);
+    EXPECT_EQ(result.output, "0\t2027-01-19T10:1" +
+                                 std::string(c.stamp == "20108 615 " ? "5" : "6") + "\t" + c.age +
+                                 "\n");
+  }
+}
+
 // Runs a case as the file's owner, then as a user who may only read it (another user when the
 // tests run as root), and checks that neither changed the file.
 TEST(ListingTest, ListAndPickOnFixtureFiles) {

@@ -208,6 +208,21 @@ TEST(PosixTest, KeyPromptAlwaysRestoresTheTerminal) {
   }
 }
 
+// The line end that follows the key goes out before the program ends, so that the shell's
+// prompt starts a line of its own.
+TEST(PosixTest, KeyPromptEndsItsLineAfterTheKey) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("Tavisel.dat"));
+  RunResult result = testing_support::RunOnTerminal(dir.path, RunOptions{},
+                                                    {{"Hit any key to return to system", "x", 0}});
+  EXPECT_EQ(result.status, 75);
+  const std::string kPrompt = "Hit any key to return to system";
+  size_t at = result.output.rfind(kPrompt);
+  ASSERT_NE(at, std::string::npos) << result.output;
+  std::string after = result.output.substr(at + kPrompt.size());
+  EXPECT_TRUE(after == "\r\n" || after == "\r\r\n") << after;
+}
+
 // A terminal that hangs up at the prompt ends the wait as a key would, and the program ends with
 // its report's status, though the hang-up sends SIGHUP more than once (to the terminal's
 // foreground and, as its shell leaves, again): alone on the terminal, and inside a shell that

@@ -70,4 +70,23 @@ TEST(StateFileCallsTest, ShortWriteIsPutBack) {
   }
 }
 
+// Under one lock the records are read from the file once: a record read after its write gives
+// the bytes written, where the file keeps what is written, and needs no read of its own.
+TEST(StateFileCallsTest, RecordReadAfterItsWriteUnderTheLockIsWhatWasWritten) {
+  g_system = MemorySystem{};
+  g_system.file = std::string(120, ' ');
+  OpenStateFile();
+  LockStateFile();
+  ReadRecord(3);
+  SetField(Field::kA, kRecordBytes.substr(0, 5));
+  SetField(Field::kB, kRecordBytes.substr(5));
+  WriteRecord(3);
+  SetField(Field::kA, "xxxxx");
+  ReadRecord(3);
+  EXPECT_EQ(FieldA() + FieldB(), kRecordBytes);
+  EXPECT_EQ(memory_platform::CallsOf(memory_platform::CallKind::kRead).size(), 1u);
+  UnlockStateFile();
+  CloseStateFile();
+}
+
 }  // namespace

@@ -313,6 +313,11 @@ RunResult RunTavisel(const std::string& dir, const RunOptions& options) {
   if (!options.signal_when.empty()) {
     AwaitFile(dir + "/" + options.signal_when);
     kill(pid, options.signal);
+    if (options.then_signal != 0) {
+      // A moment apart, so that the first arrives first: pending signals come lowest first.
+      usleep(100 * 1000);
+      kill(pid, options.then_signal);
+    }
   }
   if (!options.kill_when.empty()) {
     AwaitFile(dir + "/" + options.kill_when);

@@ -54,6 +54,7 @@ struct RunOptions {
   std::string kill_when;       ///< a file whose appearance kills the program alone, then its group
   std::string signal_when;     ///< a file whose appearance sends `signal` to the program alone
   int signal = 0;
+  int then_signal = 0;      ///< a second signal sent right after `signal`
   int uid = -1;             ///< when running as root, the user to run as (so that permissions hold)
   bool remove_dir = false;  ///< the folder is removed once the child is in it, before the start
   StdoutTarget stdout_to;   ///< where standard output goes
