@@ -92,8 +92,7 @@ void PutCodeRecord(int32_t record, const Claim& claim, const Record& stamp, char
   }
   SetBufferedRecord(stamp);
   WriteRecord(record);
-  UnlockStateFile();
-  CloseStateFile();
+  // The run ends here: its end lets the lock go and closes the file.
 }
 
 // The claim of a run whose command has not started yet: where the run fails before it starts,

@@ -250,7 +250,7 @@ int EndFailedRun(const RunFailure& failure, Mode mode) {
 }
 
 [[noreturn]] void ProgramEnd(int status) {
-  CloseStateFile();
+  LeaveStateFileToTheEnd();
   platform::ExitProcess(status);
 }
 

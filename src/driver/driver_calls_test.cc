@@ -220,7 +220,7 @@ TEST(DriverCallsTest, OutputGoesOutBeforeTheCommandEachPlainLineAndALockWait) {
        false,
        {"open Tavisel.dat", "lock", "read 0", "write 0 [v1.1  14  ]", "write 10 [20080 615 ]",
         "lock-code 4", "write 60 [    0    0]", "sync", "unlock", kScreen, "run true 4", "sync-fs",
-        "lock", "read 0", "same-file", "write 60 [20080 615 ]", "unlock", "close"}},
+        "lock", "read 0", "same-file", "write 60 [20080 615 ]"}},
       {"new rotation",
        false,
        false,

@@ -1,6 +1,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
+#include <sys/auxv.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -37,17 +38,18 @@ int AboveStandardStreams(int fd) {
   return moved;
 }
 
-// The running user, asked once: every open's checks compare owners with it.
-uid_t RunningUser() {
-  static const uid_t user = geteuid();
-  return user;
-}
+// The running user, as the system told the program at its start: every open's checks compare
+// owners with it.
+uid_t RunningUser() { return static_cast<uid_t>(getauxval(AT_EUID)); }
 
 // The folder that holds the file's name, opened once for the opens and checks that follow, so
 // that each of them sees the same folder. The current folder needs no open: "." is always it.
+// What it allows is looked at only where a check needs it: a file of the running user's own
+// with one name needs none.
 struct Folder {
   int fd = AT_FDCWD;
   const char* base = nullptr;      // the file's name in it
+  bool known = false;              // what follows was read
   bool others_may_write = false;   // group or others may add, remove or swap names in it
   bool others_may_change = false;  // that, or it is another user's
   bool gone = false;               // removed while the program stood in it
@@ -62,20 +64,28 @@ std::string FolderOf(const char* name) {
 Outcome OpenFolder(const char* name, Folder* folder) {
   const char* slash = strrchr(name, '/');
   folder->base = slash == nullptr ? name : slash + 1;
+  if (slash == nullptr) return {};
+  folder->fd = open(FolderOf(name).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder->fd < 0) return Failed(errno, kOpen);
+  return {};
+}
+
+// Reads what the folder allows; a folder that cannot be looked at is taken as one that others
+// may change.
+const Folder& Known(Folder* folder) {
+  if (folder->known) return *folder;
+  folder->known = true;
   struct stat info {};
-  int result;
-  if (slash == nullptr) {
-    result = stat(".", &info);
-  } else {
-    folder->fd = open(FolderOf(name).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    result = folder->fd < 0 ? -1 : fstat(folder->fd, &info);
+  int result = folder->fd == AT_FDCWD ? stat(".", &info) : fstat(folder->fd, &info);
+  if (result != 0) {
+    folder->others_may_write = folder->others_may_change = true;
+    return *folder;
   }
-  if (result != 0) return Failed(errno, kOpen);
   folder->others_may_write = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
   folder->others_may_change = folder->others_may_write || info.st_uid != RunningUser();
   // A folder that was removed while the program stood in it still answers, with no links left.
   folder->gone = info.st_nlink == 0;
-  return {};
+  return *folder;
 }
 
 void CloseFolder(const Folder& folder) {
@@ -96,28 +106,30 @@ enum class Distrust { kNone, kLink, kLinkInSharedFolder, kMoreNames, kPlantedFil
 // Only in a folder that no one else may change is a link followed, and only the running user's
 // own: elsewhere the name can be swapped for another link, or a link made by another user, between
 // any look at it and the open, and a run as root would write the file it names.
-int OpenLink(const Folder& folder, int flags, Distrust* distrust) {
-  if (folder.others_may_change) {
+int OpenLink(Folder* folder, int flags, Distrust* distrust) {
+  if (Known(folder).others_may_change) {
     *distrust = Distrust::kLinkInSharedFolder;
     return -1;
   }
   struct stat link {};
-  if (fstatat(folder.fd, folder.base, &link, AT_SYMLINK_NOFOLLOW) != 0 ||
+  if (fstatat(folder->fd, folder->base, &link, AT_SYMLINK_NOFOLLOW) != 0 ||
       link.st_uid != RunningUser()) {
     *distrust = Distrust::kLink;
     return -1;
   }
-  return OpenInFolder(folder, flags);
+  return OpenInFolder(*folder, flags);
 }
 
 // What the open reached, never the name: in a folder that others may write, a file of another
 // user may have been planted to give the run its cursor and stamps; where others may change the
 // folder, a second name may be a hard link to a file that the run must not write.
-Distrust DistrustOf(const Folder& folder, const struct stat& file) {
-  if (file.st_uid != RunningUser() && folder.others_may_write) return Distrust::kPlantedFile;
-  if (folder.others_may_change && S_ISREG(file.st_mode) && file.st_nlink > 1) {
-    return Distrust::kMoreNames;
+Distrust DistrustOf(Folder* folder, const struct stat& file) {
+  bool more_names = S_ISREG(file.st_mode) && file.st_nlink > 1;
+  if (file.st_uid == RunningUser() && !more_names) return Distrust::kNone;
+  if (file.st_uid != RunningUser() && Known(folder).others_may_write) {
+    return Distrust::kPlantedFile;
   }
+  if (more_names && Known(folder).others_may_change) return Distrust::kMoreNames;
   return Distrust::kNone;
 }
 
@@ -129,8 +141,8 @@ struct Reached {
 
 // Opens the name in the folder, or the file that a link the checks allow names, and reads what
 // it reached into `*reached`; `*distrust` tells why the name may not be used.
-int OpenName(const Folder& folder, int flags, Distrust* distrust, Reached* reached) {
-  int fd = OpenInFolder(folder, flags | O_NOFOLLOW);
+int OpenName(Folder* folder, int flags, Distrust* distrust, Reached* reached) {
+  int fd = OpenInFolder(*folder, flags | O_NOFOLLOW);
   reached->through_link = fd < 0 && errno == ELOOP;
   if (reached->through_link) fd = OpenLink(folder, flags, distrust);
   if (fd < 0) return fd;
@@ -155,8 +167,9 @@ Outcome Adopt(int fd, const Reached& reached, int refusal, FileHandle* handle) {
     close(fd);
     return {kPathFileAccessError, "not a regular file"};
   }
-  // Of the flags this sets, the open set only O_NONBLOCK.
-  fcntl(fd, F_SETFL, 0);
+  // Of the flags this sets, the open set only O_NONBLOCK, which a regular file's reads and
+  // writes never heed.
+  if (S_ISCHR(file.st_mode)) fcntl(fd, F_SETFL, 0);
   handle->value = fd;
   handle->keeps_data = S_ISREG(file.st_mode);
   handle->refusal = refusal;
@@ -190,7 +203,7 @@ namespace {
 
 // After the read-write open of `fd`: a narrower access where that one was refused, and the
 // file adopted.
-Outcome OpenNarrower(const Folder& folder, int fd, Distrust distrust, Reached* reached,
+Outcome OpenNarrower(Folder* folder, int fd, Distrust distrust, Reached* reached,
                      FileHandle* handle) {
   int refusal = 0;
   for (int flags : {O_WRONLY, O_RDONLY}) {
@@ -208,13 +221,13 @@ enum class OpenKind { kShared, kSharedIfPresent, kReading };
 
 // A file missing from a folder that was removed while the program stood in it fails as in a
 // folder that does not exist.
-Outcome OpenIn(const Folder& folder, OpenKind kind, FileHandle* handle, bool* missing) {
+Outcome OpenIn(Folder* folder, OpenKind kind, FileHandle* handle, bool* missing) {
   Distrust distrust = Distrust::kNone;
   Reached reached;
   int flags = kind == OpenKind::kReading ? O_RDONLY : O_RDWR;
   int fd = OpenName(folder, flags, &distrust, &reached);
   *missing = fd < 0 && distrust == Distrust::kNone && errno == ENOENT;
-  if (*missing && folder.gone) {
+  if (*missing && Known(folder).gone) {
     *missing = false;
     return Failed(ENOENT, kOpen);
   }
@@ -237,7 +250,7 @@ Outcome OpenStateName(const char* name, OpenKind kind, FileHandle* handle, bool*
   Folder folder;
   *missing = false;
   Outcome outcome = OpenFolder(name, &folder);
-  if (outcome.error == 0) outcome = OpenIn(folder, kind, handle, missing);
+  if (outcome.error == 0) outcome = OpenIn(&folder, kind, handle, missing);
   CloseFolder(folder);
   if (outcome.error != 0) handle->created = false;
   return outcome;
@@ -259,9 +272,10 @@ Outcome OpenSharedFileIfPresent(const char* name, FileHandle* handle, bool* miss
 Outcome ProbeCreate(const char* name) {
   Folder folder;
   Outcome outcome = OpenFolder(name, &folder);
+  bool gone = outcome.error == 0 && Known(&folder).gone;
   CloseFolder(folder);
   if (outcome.error != 0) return outcome;
-  if (folder.gone) return Failed(ENOENT, kOpen);
+  if (gone) return Failed(ENOENT, kOpen);
   if (faccessat(AT_FDCWD, FolderOf(name).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
     return Failed(errno, kOpen);
   }
@@ -374,12 +388,18 @@ struct flock CodeByte(int code, short type) {
   return range;
 }
 
-// The file again, read-only and for the command to inherit, reached as the open reached it and
-// taken only where it is the very file that is open.
+// The file again, read-only and for the command to inherit: the very file that is open.
 Outcome OpenForTheCommand(const FileHandle& handle, const char* name, int* fd) {
-  int flags = O_RDONLY | O_NOCTTY | O_NONBLOCK | (handle.through_link ? 0 : O_NOFOLLOW);
+  constexpr int kFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK;
+  // The open file itself, through the system's view of this process: no name is looked up.
+  std::string self = "/proc/self/fd/" + std::to_string(handle.value);
   do {
-    *fd = open(name, flags);
+    *fd = open(self.c_str(), kFlags);
+  } while (*fd < 0 && errno == EINTR);
+  if (*fd >= 0) return {};
+  // Without that view (a chroot without /proc), the name, where it still names the open file.
+  do {
+    *fd = open(name, kFlags | (handle.through_link ? 0 : O_NOFOLLOW));
   } while (*fd < 0 && errno == EINTR);
   if (*fd < 0) return Failed(errno, kTransfer);
   struct stat file {};

@@ -81,25 +81,34 @@ constexpr int kPassedToTheCommand[] = {SIGTERM, SIGHUP};
 volatile sig_atomic_t g_command_pid = 0;
 volatile sig_atomic_t g_command_leads_group = 0;
 volatile sig_atomic_t g_passed_on = 0;
+volatile sig_atomic_t g_delivered = 0;  // a signal reached the command's process
 
 // To a command in a process group of its own, the signal goes to every process of it, so that
 // none writes on after the run has ended.
+void Deliver(pid_t pid, int signal_number) {
+  kill(g_command_leads_group ? -pid : pid, signal_number);
+  g_delivered = 1;
+}
+
+// One that comes before the command's process is known goes on to it once it is.
 void PassToTheCommand(int signal_number) {
   int err = errno;
   if (g_passed_on == 0) g_passed_on = signal_number;
   pid_t pid = static_cast<pid_t>(g_command_pid);
-  if (pid > 0) kill(g_command_leads_group ? -pid : pid, signal_number);
+  if (pid > 0) Deliver(pid, signal_number);
   errno = err;
 }
 
 // In the foreground of a terminal the command stays in the terminal's process group, as with
 // system(3), so that the keys that interrupt or stop a job reach it.
 bool InTerminalForeground() {
-  pid_t own = getpgrp();
-  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-    if (tcgetpgrp(fd) == own) return true;
-  }
-  return false;
+  // The controlling terminal, whichever streams show on it; a process without one (cron, a
+  // service) has none to open.
+  int terminal = open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (terminal < 0) return false;
+  bool foreground = tcgetpgrp(terminal) == getpgrp();
+  close(terminal);
+  return foreground;
 }
 
 // The signals whose settings the program changes while it waits.
@@ -117,20 +126,26 @@ Handler WhileWaiting(int signal_number) {
 
 struct WaitSettings {
   struct sigaction saved[std::size(kSettledSignals)];
-  sigset_t caller_mask;
+  bool changed[std::size(kSettledSignals)];  // the wait's setting is not the caller's
   sigset_t ignored;  // of the settled signals, those that the caller ignored
 };
 
-// The signals to pass on are held back until the command's process is known, so that none is
-// lost between its start and the wait. One the caller ignored gets its setting back, in that
-// time: the end it asks for is not for the command either.
+bool IsPassedToTheCommand(int signal_number) {
+  for (int passed : kPassedToTheCommand) {
+    if (passed == signal_number) return true;
+  }
+  return false;
+}
+
+// One the caller ignored gets its setting back at once: the end it asks for is not for the
+// command either, and one that came in that moment does not count.
 void SettleForTheWait(WaitSettings* settings) {
   g_command_pid = 0;
   g_passed_on = 0;
+  g_delivered = 0;
   sigset_t held;
   sigemptyset(&held);
   for (int signal_number : kPassedToTheCommand) sigaddset(&held, signal_number);
-  sigprocmask(SIG_BLOCK, &held, &settings->caller_mask);
   sigemptyset(&settings->ignored);
   for (size_t i = 0; i < std::size(kSettledSignals); ++i) {
     int signal_number = kSettledSignals[i];
@@ -139,22 +154,28 @@ void SettleForTheWait(WaitSettings* settings) {
     action.sa_mask = held;
     action.sa_flags = SA_RESTART;
     sigaction(signal_number, &action, &settings->saved[i]);
+    // A caller leaves each signal at its default or ignored, which an exec keeps.
+    settings->changed[i] = settings->saved[i].sa_handler != action.sa_handler;
     if (settings->saved[i].sa_handler != SIG_IGN) continue;
     sigaddset(&settings->ignored, signal_number);
-    if (sigismember(&held, signal_number)) sigaction(signal_number, &settings->saved[i], nullptr);
+    if (IsPassedToTheCommand(signal_number)) {
+      sigaction(signal_number, &settings->saved[i], nullptr);
+      settings->changed[i] = false;
+    }
   }
+  if (g_passed_on != 0 && sigismember(&settings->ignored, g_passed_on)) g_passed_on = 0;
 }
 
 // A signal that came after the command ended still counts, until the caller's settings are back.
 void Unsettle(const WaitSettings& settings) {
-  sigprocmask(SIG_SETMASK, &settings.caller_mask, nullptr);
   for (size_t i = 0; i < std::size(kSettledSignals); ++i) {
-    sigaction(kSettledSignals[i], &settings.saved[i], nullptr);
+    if (settings.changed[i]) sigaction(kSettledSignals[i], &settings.saved[i], nullptr);
   }
 }
 
 // As system(3) does, the command gets what the caller left: the signals at their defaults
-// unless the caller ignored them, and the caller's mask of blocked signals.
+// unless the caller ignored them, and the caller's mask of blocked signals, which the program
+// never changes while it waits.
 void PassOnSignals(posix_spawnattr_t* attr, const WaitSettings& settings) {
   sigset_t defaults;
   sigemptyset(&defaults);
@@ -168,8 +189,7 @@ void PassOnSignals(posix_spawnattr_t* attr, const WaitSettings& settings) {
     }
   }
   posix_spawnattr_setsigdefault(attr, &defaults);
-  posix_spawnattr_setsigmask(attr, &settings.caller_mask);
-  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  short flags = POSIX_SPAWN_SETSIGDEF;
   // Out of a terminal's foreground (cron, a service, a background job) the command leads a
   // process group of its own, which a signal to end the run reaches whole.
   g_command_leads_group = !InTerminalForeground();
@@ -180,13 +200,24 @@ void PassOnSignals(posix_spawnattr_t* attr, const WaitSettings& settings) {
   posix_spawnattr_setflags(attr, flags);
 }
 
-// A command that begins with - or + would be read as the shell's own options; every other
-// command keeps "-c" and the command alone, for interpreters that know no "--".
-std::vector<std::string> InterpreterArguments(const char* path, const std::string& command) {
-  std::vector<std::string> words = {path, "-c"};
-  if (!command.empty() && (command[0] == '-' || command[0] == '+')) words.push_back("--");
-  words.push_back(command);
-  return words;
+// The interpreter's words: its path, "-c" and the command. A command that begins with - or +
+// would be read as the shell's own options, so "--" goes before it; every other command keeps
+// "-c" and the command alone, for interpreters that know no "--".
+struct InterpreterWords {
+  char* words[5] = {};
+};
+
+InterpreterWords InterpreterArguments(const char* path, const std::string& command) {
+  static char kRunOne[] = "-c";
+  static char kEndOfOptions[] = "--";
+  InterpreterWords argv;
+  size_t at = 0;
+  argv.words[at++] = const_cast<char*>(path);
+  argv.words[at++] = kRunOne;
+  if (!command.empty() && (command[0] == '-' || command[0] == '+'))
+    argv.words[at++] = kEndOfOptions;
+  argv.words[at] = const_cast<char*>(command.c_str());
+  return argv;
 }
 
 // Waits for the child to end and takes its status: its exit status, 128 plus the signal that
@@ -227,18 +258,15 @@ Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   PassOnSignals(&attr, settings);
-  std::vector<std::string> words = InterpreterArguments(path, command);
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
+  InterpreterWords argv = InterpreterArguments(path, command);
   pid_t pid = 0;
-  int err = posix_spawn(&pid, path, nullptr, &attr, argv.data(), environ);
+  int err = posix_spawn(&pid, path, nullptr, &attr, argv.words, environ);
   posix_spawnattr_destroy(&attr);
   *end = CommandEnd{};
   end->started = err == 0;
   if (end->started) {
     g_command_pid = pid;
-    sigprocmask(SIG_SETMASK, &settings.caller_mask, nullptr);
+    if (g_passed_on != 0 && !g_delivered) Deliver(pid, g_passed_on);
     err = WaitFor(pid, &end->exit_status);
   }
   Unsettle(settings);

@@ -296,6 +296,8 @@ void CloseStateFile() {
   g_state_file.image = Image{};
 }
 
+void LeaveStateFileToTheEnd() { g_state_file = StateFile{}; }
+
 bool TryLockStateFile(int wait_ms) {
   if (!g_state_file.open) RunError(kBadFileNameOrNumber);
   platform::LockState state = platform::LockState::kLocked;

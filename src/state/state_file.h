@@ -85,6 +85,10 @@ void RefuseUnbegunRotation(const std::string& reason);
 /// Closes the state file, if it is open; no record operation may follow.
 void CloseStateFile();
 
+/// Leaves the open state file to the end of the process, which closes it and lets its locks go
+/// as a close would; no record operation may follow.
+void LeaveStateFileToTheEnd();
+
 /// Takes the state file's lock for a read-modify-write of its records, waiting at most
 /// `wait_ms` for another program to let it go, and reads the records anew; false when it did
 /// not get the lock. Where the file system has no locks, says so once on standard error and

@@ -397,8 +397,11 @@ Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
   return fault != nullptr ? memory_platform::Failed(*fault) : Outcome{};
 }
 
+// As a real process's end, the end closes the file and lets its lock go.
 void ExitProcess(int status) {
   memory_platform::SendGathered();
+  g_system.file_open = false;
+  g_system.locked = false;
   throw memory_platform::ProcessExit{status};
 }
 
