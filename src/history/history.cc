@@ -23,7 +23,8 @@ bool NeedsReset(double day) { return day == 0 && !HoldsNeverUsedFields(); }
 CodeStamp LoadEntry(int code) {
   int32_t record = CodeRecord(code);
   ReadRecord(record);
-  if (!NeedsReset(StampDayInBuffer())) return StampInBuffer(code);
+  double day = StampDayInBuffer();
+  if (!NeedsReset(day)) return StampOfDayInBuffer(day, code);
   LockStateFile();
   ReadRecord(record);
   if (NeedsReset(StampDayInBuffer())) {

@@ -9,14 +9,6 @@ namespace {
 
 constexpr long kMinutesPerDay = 1440;
 
-CodeStamp StampOfDay(double day, int code) {
-  CodeStamp stamp;
-  stamp.day_number = ToSingle(day);
-  stamp.clock_minutes = ToSingle(ParseNumber(FieldB()));
-  stamp.code = code;
-  return stamp;
-}
-
 // Whether stamp `a` is later than stamp `b`: by day, then by minutes. On purpose by the
 // numbers, not by text keys, which misorder times of different lengths (doc/design.md).
 bool IsMoreRecent(const CodeStamp& a, const CodeStamp& b) {
@@ -40,7 +32,15 @@ std::string AgeWords(int64_t minutes) {
 // purpose minutes that read as 0 do not, so that a stamp at 00:00 is kept (doc/design.md).
 double StampDayInBuffer() { return IsUnwrittenField(Field::kB) ? 0 : ParseNumber(FieldA()); }
 
-CodeStamp StampInBuffer(int code) { return StampOfDay(StampDayInBuffer(), code); }
+CodeStamp StampInBuffer(int code) { return StampOfDayInBuffer(StampDayInBuffer(), code); }
+
+CodeStamp StampOfDayInBuffer(double day, int code) {
+  CodeStamp stamp;
+  stamp.day_number = ToSingle(day);
+  stamp.clock_minutes = ToSingle(ParseNumber(FieldB()));
+  stamp.code = code;
+  return stamp;
+}
 
 // On purpose a day of 0 alone means no stamp, so that 00:00 is listed; minutes below 0 are not
 // listed, as the design's test on the minutes gives (doc/design.md).

@@ -24,6 +24,9 @@ double StampDayInBuffer();
 /// minutes were never written.
 CodeStamp StampInBuffer(int code);
 
+/// StampInBuffer where StampDayInBuffer already gave the record's `day`.
+CodeStamp StampOfDayInBuffer(double day, int code);
+
 /// True when a stamp stands for a complete copy: a day other than 0 and minutes that are not
 /// negative.
 bool HoldsCompleteCopy(const CodeStamp& stamp);
