@@ -3,30 +3,21 @@
 #include <cstdint>
 
 #include "calendar/day_number.h"
-#include "number/number_read.h"
 #include "number/number_value.h"
 
 float ClockToMinutes(const std::string& clock_text) {
   int32_t hours = 0;
   int32_t minutes = 0;
-  if (clock_text.size() == 5 && clock_text[2] == ':' && ReadTwoDigits(&clock_text[0], &hours) &&
-      ReadTwoDigits(&clock_text[3], &minutes)) {
-    return static_cast<float>(60 * hours + minutes);
+  if (clock_text.size() != 5 || clock_text[2] != ':' || !ReadTwoDigits(&clock_text[0], &hours) ||
+      !ReadTwoDigits(&clock_text[3], &minutes)) {
+    return 0;
   }
-  return ClockToMinutesInGeneral(clock_text);
-}
-
-float ClockToMinutesInGeneral(const std::string& clock_text) {
-  std::string hours_text = clock_text.substr(0, 2);
-  std::string minutes_text =
-      clock_text.size() < 2 ? clock_text : clock_text.substr(clock_text.size() - 2);
-  long double hours = ParseNumber(hours_text);
-  long double minutes = ParseNumber(minutes_text);
-  return ToSingle(60 * hours + minutes);
+  return static_cast<float>(60 * hours + minutes);
 }
 
 std::string MinutesToClock(float minutes) {
   int32_t whole = 0;
+  // A hand-edited field can hold a fraction or an exponent, which only numbers can place.
   if (!IsWholeWithin(minutes, kWholeFieldLimit, &whole)) return MinutesToClockInGeneral(minutes);
   int32_t hours = FloorQuotient(whole, 60);
   return JoinClockText(hours, whole - 60 * hours);

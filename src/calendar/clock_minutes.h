@@ -4,12 +4,9 @@
 #include <cstdint>
 #include <string>
 
-/// The minutes since midnight of an HH:MM text.
+/// The minutes since midnight of an HH:MM text of two-digit numbers; any other text gives 0: the
+/// program reads only the clock texts that it writes.
 float ClockToMinutes(const std::string& clock_text);
-
-/// ClockToMinutes by reading and adding numbers alone, for any text; ClockToMinutes gives the
-/// same number by integer arithmetic for a text of two digits, ":" and two digits.
-float ClockToMinutesInGeneral(const std::string& clock_text);
 
 /// The HH:MM text of minutes since midnight; hours of 24 and more are not wrapped to the day.
 std::string MinutesToClock(float minutes);

@@ -38,18 +38,21 @@ TEST(ClockMinutesTest, EveryClockTextRoundTrips) {
   }
 }
 
-// The integer paths must give the general result for every whole number a state-file field
-// spells without an exponent, and for every text of two two-digit numbers joined by ":".
-TEST(ClockMinutesTest, IntegerPathsGiveTheGeneralResultOverTheirWholeRange) {
+// The integer path must give the general result for every whole number a state-file field
+// spells without an exponent.
+TEST(ClockMinutesTest, IntegerPathGivesTheGeneralResultOverItsWholeRange) {
   for (int32_t m = -kWholeFieldLimit; m <= kWholeFieldLimit; ++m) {
     float x = static_cast<float>(m);
     ASSERT_EQ(MinutesToClock(x), MinutesToClockInGeneral(x)) << m;
   }
+}
+
+TEST(ClockMinutesTest, EveryTextOfTwoDigitNumbersGivesItsMinutes) {
   std::string text = "00:00";
   for (int hours = 0; hours < 100; ++hours) {
     for (int minutes = 0; minutes < 100; ++minutes) {
       std::snprintf(&text[0], text.size() + 1, "%02d:%02d", hours, minutes);
-      ASSERT_EQ(ClockToMinutes(text), ClockToMinutesInGeneral(text)) << text;
+      ASSERT_EQ(ClockToMinutes(text), 60 * hours + minutes) << text;
     }
   }
 }
@@ -65,9 +68,10 @@ TEST(ClockMinutesTest, MinutesWithAFractionOrOutOfRangeGiveAText) {
   }
 }
 
-TEST(ClockMinutesTest, ShortTextReadsWhatItHas) {
-  EXPECT_EQ(ClockToMinutes(""), 0);
-  EXPECT_EQ(ClockToMinutes("7"), 427);
+TEST(ClockMinutesTest, TextOtherThanTwoDigitNumbersGivesZero) {
+  for (const char* text : {"", "7", "7:30", "07-30", "07:3", "7:300", "-1:30"}) {
+    EXPECT_EQ(ClockToMinutes(text), 0) << text;
+  }
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "number/number_format.h"
-#include "number/number_read.h"
 #include "number/number_value.h"
 
 const char kMonthTable[] = "000031059090120151181212243273304334";
@@ -13,17 +12,6 @@ namespace {
 constexpr int16_t kDecemberPosition = 34;
 constexpr int16_t kFirstTwoDigitYear = 72;
 constexpr size_t kMonthTableLength = sizeof kMonthTable - 1;
-
-// Bytes of `text` from `start` (0-based); a range beyond the end is cut, never read.
-std::string Slice(const std::string& text, size_t start, size_t count) {
-  return start < text.size() ? text.substr(start, count) : std::string();
-}
-
-std::string LastTwo(const std::string& text) {
-  return text.size() < 2 ? text : text.substr(text.size() - 2);
-}
-
-int16_t WholeNumberOf(const std::string& text) { return RoundToInt16(ParseNumber(text)); }
 
 // The three-digit entry at 1-based `position`; a position whose entry would not lie wholly in
 // the table (a month outside 1 to 12) reads as 0.
@@ -78,9 +66,11 @@ int32_t DaysBeforeWholeMonth(int32_t month, int32_t leap_day) {
   return entry > 31 ? entry + leap_day : entry;
 }
 
-// DateToDayNumberInGeneral of such a text, by integer arithmetic.
+// The day number of a date's three numbers, by integer arithmetic.
 float DayNumberOfDigits(int32_t day, int32_t month, int32_t year) {
   if (day == 0) return 0;
+  // On purpose two-digit years below 72 belong to the century after 1972's, not to the one
+  // before (doc/design.md).
   if (year < kFirstTwoDigitYear) year += 100;
   int32_t sum = 365 * year + day - 26280 + FloorQuotient(year - 69, 4);
   sum += MonthEntryValue(3 * month - 2);
@@ -111,28 +101,14 @@ float DateToDayNumber(const std::string& date_text) {
   int32_t day = 0;
   int32_t month = 0;
   int32_t year = 0;
-  if (ReadDateDigits(date_text, &day, &month, &year)) return DayNumberOfDigits(day, month, year);
-  return DateToDayNumberInGeneral(date_text);
-}
-
-float DateToDayNumberInGeneral(const std::string& date_text) {
-  if (ParseNumber(date_text) == 0) return 0;
-  int16_t day = WholeNumberOf(Slice(date_text, 0, 2));
-  int16_t month = WholeNumberOf(Slice(date_text, 3, 2));
-  int16_t year = WholeNumberOf(LastTwo(date_text));
-  // On purpose two-digit years below 72 belong to the century after 1972's, not to the one
-  // before (doc/design.md).
-  if (year < kFirstTwoDigitYear) year = static_cast<int16_t>(year + 100);
-  long double y = year;
-  long double sum = 365 * y + day - 26280 + Floor((y - 69) / 4);
-  sum += MonthEntry(3 * month - 2);
-  if (month > 2 && IsLeapYearCount(1900 + year)) sum += 1;
-  return ToSingle(sum);
+  if (!ReadDateDigits(date_text, &day, &month, &year)) return 0;
+  return DayNumberOfDigits(day, month, year);
 }
 
 std::string DayNumberToDate(float day_number) {
   int32_t whole = 0;
   if (IsWholeWithin(day_number, kWholeFieldLimit, &whole)) return DateOfWholeDayNumber(whole);
+  // A hand-edited field can hold a fraction or an exponent, which only numbers can place.
   return DayNumberToDateInGeneral(day_number);
 }
 

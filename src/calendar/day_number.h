@@ -10,13 +10,10 @@
 /// Days before each month of a common year, three digits a month.
 extern const char kMonthTable[];
 
-/// The day number of a DD/MM/YY date, 1 being 01/01/72; years "00" to "71" are 2000 to 2071.
-/// A text whose leading number is 0 gives 0.
+/// The day number of a DD/MM/YY date of two-digit numbers, 1 being 01/01/72; years "00" to "71"
+/// are 2000 to 2071. A day of 00 gives 0, and so does any other text: the program reads only the
+/// dates that it writes.
 float DateToDayNumber(const std::string& date_text);
-
-/// DateToDayNumber by reading and adding numbers alone, for any text; DateToDayNumber gives the
-/// same number by integer arithmetic for a text of three two-digit numbers joined by "/".
-float DateToDayNumberInGeneral(const std::string& date_text);
 
 /// The DD/MM/YY text of a day number; 0 shows as 01/01/72.
 std::string DayNumberToDate(float day_number);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -30,8 +31,9 @@ TEST(DayNumberTest, DatesGiveTheirNumbers) {
   }
 }
 
-TEST(DayNumberTest, TextWithoutLeadingNumberGivesZero) {
-  for (const char* text : {"00/05/99", "", "AB/01/99", "/12/99"}) {
+TEST(DayNumberTest, DayZeroOrTextOtherThanTwoDigitNumbersGivesZero) {
+  for (const char* text :
+       {"00/05/99", "", "AB/01/99", "/12/99", "01/-9/99", "1/1/99", "01/01/1999", "01.01.99"}) {
     EXPECT_EQ(DateToDayNumber(text), 0) << text;
   }
 }
@@ -39,7 +41,7 @@ TEST(DayNumberTest, TextWithoutLeadingNumberGivesZero) {
 // A month outside 1 to 12 has no entry in the table; it counts no days before it.
 TEST(DayNumberTest, MonthOutsideTheYearCountsNoDaysBeforeIt) {
   float first_of_year = DateToDayNumber("01/01/99");
-  for (const char* text : {"01/00/99", "01/13/99", "01/99/99", "01/-9/99"}) {
+  for (const char* text : {"01/00/99", "01/13/99", "01/99/99"}) {
     EXPECT_EQ(DateToDayNumber(text), first_of_year) << text;
   }
 }
@@ -153,19 +155,34 @@ TEST(DayNumberTest, NumberWithAFractionGivesADate) {
   }
 }
 
-// The integer paths must give the general result for every whole number a state-file field
-// spells without an exponent, and for every text of two-digit numbers joined by "/".
-TEST(DayNumberTest, IntegerPathsGiveTheGeneralResultOverTheirWholeRange) {
+// The integer path must give the general result for every whole number a state-file field
+// spells without an exponent.
+TEST(DayNumberTest, IntegerPathGivesTheGeneralResultOverItsWholeRange) {
   for (int32_t n = -kWholeFieldLimit; n <= kWholeFieldLimit; ++n) {
     float x = static_cast<float>(n);
     ASSERT_EQ(DayNumberToDate(x), DayNumberToDateInGeneral(x)) << n;
   }
+}
+
+// The day number of three numbers as a reader adds them, in long double from the month table,
+// the days of dates that do not exist included.
+float SummedDayNumber(int day, int month, int year) {
+  if (day == 0) return 0;
+  if (year < 72) year += 100;
+  long double y = year;
+  long double sum = 365 * y + day - 26280 + std::floor((y - 69) / 4);
+  if (month >= 1 && month <= 12) sum += std::stoi(std::string(kMonthTable + 3 * month - 3, 3));
+  if (month > 2 && year % 4 == 0) sum += 1;
+  return static_cast<float>(sum);
+}
+
+TEST(DayNumberTest, EveryTextOfTwoDigitNumbersGivesTheSum) {
   std::string text = "00/00/00";
   for (int day = 0; day < 100; ++day) {
     for (int month = 0; month < 100; ++month) {
       for (int year = 0; year < 100; ++year) {
         std::snprintf(&text[0], text.size() + 1, "%02d/%02d/%02d", day, month, year);
-        ASSERT_EQ(DateToDayNumber(text), DateToDayNumberInGeneral(text)) << text;
+        ASSERT_EQ(DateToDayNumber(text), SummedDayNumber(day, month, year)) << text;
       }
     }
   }

@@ -138,6 +138,7 @@ std::string FormatNumber(float x) {
   char buffer[kWholeNumberTextSize];
   char* end = buffer + sizeof buffer;
   if (char* start = PutWholeNumberText(x, end)) return std::string(start, end);
+  // Fractions and numbers past seven digits round to seven significant ones, as integers cannot.
   return FormatNumberInGeneral(x);
 }
 
