@@ -24,6 +24,7 @@ constexpr DigitPairs MakeDigitPairs() {
   return pairs;
 }
 
+/// The two-digit texts, built when the program is compiled.
 inline constexpr DigitPairs kDigitPairs = MakeDigitPairs();
 
 /// The longest text of a whole number below 10^7 in magnitude: a sign position, seven digits.
