@@ -100,7 +100,7 @@ void CheckWrites() {
 // location as four and four hexadecimal digits, a line end.
 void CheckEnd(int status) {
   if (status == 0) return;
-  std::string message = ErrorMessage(status);
+  std::string message = MessageOf(status);
   if (message == "Unprintable error") Fail("an error without a message", g_system.out);
   std::string head = "\r\n" + message + " in module TAVISEL  at address ";
   const std::string& out = g_system.out;

@@ -203,7 +203,7 @@ int RunMode(const Options& options, int argc, char** argv) {
 // What failed: its detail, else the message after the record whose numbers failed.
 std::string FailureText(const RunFailure& failure) {
   if (!failure.detail.empty()) return failure.detail;
-  return RecordInUse() + ErrorMessage(failure.number);
+  return RecordInUse() + MessageOf(failure.number);
 }
 
 // The plain line of a failure on standard error, unless it would only repeat `shown` on the
@@ -243,7 +243,7 @@ int EndFailedRun(const RunFailure& failure, Mode mode) {
     return kListUnreadableStatus;
   }
   WriteFailureReport(failure);
-  TellFailure(failure, ErrorMessage(failure.number));
+  TellFailure(failure, MessageOf(failure.number));
   CloseStateFile();
   PromptForKey();
   return failure.number;
@@ -275,7 +275,7 @@ void RunProgram(int argc, char** argv) {
     // What the run held is free again by now, and so is the memory set aside for this end.
     ReleaseReservedMemory();
     status = EndFailedRun(
-        RunFailure{kOutOfMemory, ErrorMessage(kOutOfMemory), LocationText(__func__, kOutOfMemory)},
+        RunFailure{kOutOfMemory, MessageOf(kOutOfMemory), LocationText(__func__, kOutOfMemory)},
         options.mode);
   }
   ProgramEnd(status);

@@ -46,11 +46,9 @@ void RunError(int number, std::string detail, const char* function) {
   throw RunFailure{number, std::move(detail), LocationText(function, number)};
 }
 
-const char* ErrorMessage(int number) { return MessageOf(number); }
-
 std::string ErrorReport(int number, const std::string& location) {
   std::string report = "\r\n";
-  report += ErrorMessage(number);
+  report += MessageOf(number);
   report += " in module TAVISEL  at address ";
   report += location;
   report += "\r\n";
@@ -59,11 +57,11 @@ std::string ErrorReport(int number, const std::string& location) {
 
 void WriteReportWithoutMemory(int number, const char* function) {
   std::string location = LocationText(function, number);
-  for (const char* piece : {"\r\n", ErrorMessage(number), " in module TAVISEL  at address ",
-                            location.c_str(), "\r\n"}) {
+  for (const char* piece :
+       {"\r\n", MessageOf(number), " in module TAVISEL  at address ", location.c_str(), "\r\n"}) {
     platform::WriteStdout(piece, std::strlen(piece));
   }
-  for (const char* piece : {"tavisel: ", ErrorMessage(number), "\n"}) {
+  for (const char* piece : {"tavisel: ", MessageOf(number), "\n"}) {
     platform::WriteStderr(piece);
   }
 }

@@ -23,9 +23,6 @@ struct RunFailure {
 /// function's lines move, and it holds nothing of the build's paths.
 std::string LocationText(const char* function, int number);
 
-/// The message of an error number ("Unprintable error" for a number without one).
-const char* ErrorMessage(int number);
-
 /// The report of a failure, from its leading line end to its closing one.
 std::string ErrorReport(int number, const std::string& location);
 

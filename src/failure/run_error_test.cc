@@ -32,7 +32,7 @@ TEST(RunErrorTest, Messages) {
                {70, "Permission denied"},      {73, "Advanced feature unavailable"},
                {75, "Path/File access error"}, {1, "Unprintable error"},
                {255, "Unprintable error"}};
-  for (const auto& c : cases) EXPECT_STREQ(ErrorMessage(c.number), c.message);
+  for (const auto& c : cases) EXPECT_STREQ(MessageOf(c.number), c.message);
 }
 
 // The location is the calling function's, here the test's own body.

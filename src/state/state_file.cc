@@ -65,7 +65,7 @@ std::string RecordName(int32_t n) {
 }
 
 [[noreturn]] void FailRecord(int number, int32_t n) {
-  RunError(number, RecordName(n) + ErrorMessage(number));
+  RunError(number, RecordName(n) + MessageOf(number));
 }
 
 int64_t RecordOffset(int32_t n) {
