@@ -83,12 +83,6 @@ void OpenBegunStateFile() {
   RefuseUnbegunRotation(kNoCreateReason);
 }
 
-// --check, --list and --pick read every record, and read the file once for all of them.
-void OpenStateFileToReadAll() {
-  OpenStateFileForReading();
-  ReadRecordsAhead();
-}
-
 // Start-up in its fixed order, then the mode that the command text chooses. Today's date is
 // fixed before the state file is opened, so a run that waits for its lock across midnight
 // stamps the day it started; the usage screen shows no date and reads no clock.
@@ -181,7 +175,7 @@ int RunMode(const Options& options, int argc, char** argv) {
       return status;
     }
     case Mode::kCheck:
-      OpenStateFileToReadAll();
+      OpenStateFileForReading();
       if (options.no_create) RefuseUnbegunRotation(kNoCreateReason);
       return Answered(CheckFreshness(options.check_minutes, options.check_limit));
     case Mode::kDryRun:
@@ -189,7 +183,7 @@ int RunMode(const Options& options, int argc, char** argv) {
     case Mode::kList:
     case Mode::kPick:
       // There is nothing to restore where no rotation has begun, with --no-create or without.
-      OpenStateFileToReadAll();
+      OpenStateFileForReading();
       RefuseUnbegunRotation(options.no_create ? kNoCreateReason : "");
       return Answered(options.mode == Mode::kList ? ShowCopyList() : PickCopy(options.pick));
     case Mode::kHistory:

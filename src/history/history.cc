@@ -69,7 +69,6 @@ void ShowEntry(const CodeStamp& entry, float today) {
 }  // namespace
 
 void ShowHistory() {
-  ReadRecordsAhead();
   ShowLastRun();
   WriteLine("");
   CodeStamp entries[kCodeCount];

@@ -119,7 +119,7 @@ TEST(HistoryCallsTest, ModesThatReadEveryRecordReadTheFileOnce) {
 }
 
 // Where the file system has no locks, a reset still reads its record from the file first, so
-// that a stamp written since the records were read ahead is kept.
+// that a stamp written since the records were first read is kept.
 TEST(HistoryCallsTest, StampWrittenBeforeAResetIsKeptWithoutLocks) {
   std::string stamped = FileWithoutCodes3And7().replace(50, 10, kStamp);
   StartHistory(FileWithoutCodes3And7());

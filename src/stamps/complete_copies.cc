@@ -72,7 +72,6 @@ CompleteCopy CopyOf(const CodeStamp& stamp) {
 }
 
 int ReadCompleteCopies(CompleteCopy copies[kCodeCount]) {
-  ReadRecordsAhead();
   CodeStamp stamps[kCodeCount];
   for (int code = 0; code < kCodeCount; ++code) {
     ReadRecord(CodeRecord(code));

@@ -360,11 +360,6 @@ platform::Outcome SyncStateFileSystem() {
   return platform::SyncFileSystem(g_state_file.handle);
 }
 
-void ReadRecordsAhead() {
-  if (!g_state_file.open) RunError(kBadFileNameOrNumber);
-  if (!g_state_file.image.read) ReadImage();
-}
-
 void ReadRecord(int32_t n) {
   RecordImage record = ImageOf(n);
   memcpy(g_state_file.record_buffer, record.record.bytes, kRecordLength);

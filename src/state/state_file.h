@@ -115,10 +115,6 @@ bool StateFileIsStillNamed();
 /// copy kept there is on the disk before its record claims it; gives what the system said.
 platform::Outcome SyncStateFileSystem();
 
-/// Reads the records that the run keeps a copy of, unless it holds them already, for a mode that
-/// reads them all; ReadRecord then takes them from the copy, which a lock reads anew.
-void ReadRecordsAhead();
-
 /// Reads record n (from 1) into the buffer; bytes beyond the end of the file read as zero bytes.
 /// It becomes the record in use.
 void ReadRecord(int32_t n);
