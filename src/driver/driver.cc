@@ -133,14 +133,6 @@ int RunDryRun(const std::string& command_text, bool no_create) {
   return Answered(0);
 }
 
-// A monitor reads the one line of --check, and 3 as a check that could not run. The plain line
-// says the same, so it is left out where it would show on the same terminal.
-int CannotCheck(const std::string& problem) {
-  WritePlainText("UNKNOWN: " + problem + "\n");
-  if (!platform::StderrSharesStdoutTerminal()) Diagnose(problem);
-  return kCheckUnknownStatus;
-}
-
 // -C: each folder entered from the one before, before any mode starts.
 int EnterFolders(const Options& options) {
   for (const std::string& folder : options.folders) {

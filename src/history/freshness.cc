@@ -14,6 +14,14 @@ constexpr long kMinutesPerDay = 1440;
 
 }  // namespace
 
+// The plain line says the same as the monitor's, so it is left out where it would show on the
+// same terminal.
+int CannotCheck(const std::string& problem) {
+  WritePlainText("UNKNOWN: " + problem + "\n");
+  if (!platform::StderrSharesStdoutTerminal()) Diagnose(problem);
+  return kCheckUnknownStatus;
+}
+
 int CheckFreshness(int limit_minutes, const std::string& limit_words) {
   CompleteCopy copies[kCodeCount];
   if (ReadCompleteCopies(copies) == 0) {
@@ -32,12 +40,7 @@ int CheckFreshness(int limit_minutes, const std::string& limit_words) {
                      MinutesToClock(newest.stamp.clock_minutes) + ", " + AgeText(elapsed);
   // A clock set back a little is no alarm; a stamp more than a day ahead only a wrong clock
   // gives, and then no age can be told.
-  if (elapsed < -kMinutesPerDay) {
-    std::string reason = copy + "; the clock or the stamp is wrong";
-    WritePlainText("UNKNOWN: " + reason + "\n");
-    if (!platform::StderrSharesStdoutTerminal()) Diagnose(reason);
-    return kCheckUnknownStatus;
-  }
+  if (elapsed < -kMinutesPerDay) return CannotCheck(copy + "; the clock or the stamp is wrong");
   bool fresh = elapsed <= limit_minutes;
   std::string line = (fresh ? "OK: " : "STALE: ") + copy;
   if (!fresh) line += " (limit " + limit_words + ")";

@@ -6,6 +6,10 @@
 /// The exit status of a check that could not tell, monitoring's UNKNOWN.
 constexpr int kCheckUnknownStatus = 3;
 
+/// Tells that the check cannot tell, and why: on its one line "UNKNOWN: ..." for the monitor, and
+/// on standard error unless that shows on the same terminal. Gives kCheckUnknownStatus.
+int CannotCheck(const std::string& problem);
+
 /// The freshness check of monitoring: finds the newest complete copy over the ten code records
 /// (the state file is only read) and writes one line, "OK: ...", "STALE: ..." or "UNKNOWN: ...".
 /// Gives 0 when that copy is at most `limit_minutes` old or lies less than a day in the future,
