@@ -197,10 +197,6 @@ void Pause(long nanoseconds) {
   nanosleep(&pause, nullptr);
 }
 
-}  // namespace
-
-namespace {
-
 // After the read-write open of `fd`: a narrower access where that one was refused, and the
 // file adopted.
 Outcome OpenNarrower(Folder* folder, int fd, Distrust distrust, Reached* reached,

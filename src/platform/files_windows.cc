@@ -24,10 +24,6 @@ bool IsAccessRefusal(DWORD error) {
 
 HANDLE Handle(FileHandle handle) { return reinterpret_cast<HANDLE>(handle.value); }
 
-}  // namespace
-
-namespace {
-
 // The handle stays open while the command runs, so others may also remove or rename the file.
 // Without security attributes the handle is not inherited by the command.
 HANDLE OpenName(const char* name, DWORD access, DWORD disposition) {
@@ -58,10 +54,6 @@ OVERLAPPED At(int64_t offset) {
   at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
   return at;
 }
-
-}  // namespace
-
-namespace {
 
 // After the read-write open of `file` failed with `error`: a narrower access where that one was
 // refused, and the file adopted.

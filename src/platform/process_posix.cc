@@ -262,7 +262,6 @@ Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
   pid_t pid = 0;
   int err = posix_spawn(&pid, path, nullptr, &attr, argv.words, environ);
   posix_spawnattr_destroy(&attr);
-  *end = CommandEnd{};
   end->started = err == 0;
   if (end->started) {
     g_command_pid = pid;

@@ -158,7 +158,6 @@ Outcome RunInterpreter(const std::string& command, CommandEnd* end) {
     AssignProcessToJobObject(job, process.hProcess);
     ResumeThread(process.hThread);
   }
-  *end = CommandEnd{};
   end->started = started != 0;
   if (!started) {
     SetConsoleCtrlHandler(NoteInterrupt, FALSE);

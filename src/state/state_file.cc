@@ -68,10 +68,13 @@ std::string RecordName(int32_t n) {
   RunError(number, RecordName(n) + MessageOf(number));
 }
 
+// Where record n starts; for the put-backs, which must not fail the run, without the checks.
+int64_t OffsetOf(int32_t n) { return (static_cast<int64_t>(n) - 1) * kRecordLength; }
+
 int64_t RecordOffset(int32_t n) {
   if (!g_state_file.open) FailRecord(kBadFileNameOrNumber, n);
   if (n <= 0) FailRecord(kBadRecordNumber, n);
-  return (static_cast<int64_t>(n) - 1) * kRecordLength;
+  return OffsetOf(n);
 }
 
 char* FieldStart(Field field) {
@@ -128,7 +131,7 @@ RecordImage ImageOf(int32_t n) {
 void KeepWritten(int32_t n, size_t put) {
   Image& image = g_state_file.image;
   if (!InImage(n)) return;
-  int64_t offset = (static_cast<int64_t>(n) - 1) * kRecordLength;
+  int64_t offset = OffsetOf(n);
   if (put == kRecordLength && g_state_file.handle.keeps_data && image.read) {
     memcpy(image.bytes + offset, g_state_file.record_buffer, kRecordLength);
     image.dropped &= ~RecordBit(n);
@@ -161,7 +164,7 @@ platform::Outcome PutBack(int64_t offset, size_t written, const RecordImage& ear
 // what stood there (`now`) goes back. Gives what failed instead of failing the run, since it
 // follows another failure, whose report must not be lost.
 platform::Outcome RestoreImage(int32_t n, const RecordImage& image, const RecordImage& now) {
-  int64_t offset = (static_cast<int64_t>(n) - 1) * kRecordLength;
+  int64_t offset = OffsetOf(n);
   g_state_file.image.dropped |= InImage(n) ? RecordBit(n) : 0;
   if (image.file_length < offset + kRecordLength) return PutBack(offset, kRecordLength, image);
   size_t put = 0;
@@ -174,7 +177,7 @@ platform::Outcome RestoreImage(int32_t n, const RecordImage& image, const Record
 
 // Record n as the file holds it now, and the file's length, read anew for a put-back.
 platform::Outcome ReadImageAnew(int32_t n, RecordImage* record) {
-  int64_t offset = (static_cast<int64_t>(n) - 1) * kRecordLength;
+  int64_t offset = OffsetOf(n);
   platform::Outcome outcome = platform::FileLength(g_state_file.handle, &record->file_length);
   size_t got = 0;
   if (outcome.error == 0 && offset < record->file_length) {
